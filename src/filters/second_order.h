@@ -1,0 +1,69 @@
+// 32-bit second-order DC blocker, the high-precision path for rates above 48000 Hz:
+//   y[n] = g*(x[n] - 2x[n-1] + x[n-2]) + a1*y[n-1] + a2*y[n-2],
+// g = 0.99998380 (Q31), a1 = 1.99996760 and a2 = -0.99996760 (Q30): a double zero at DC and a
+// complex pole pair of radius 0.99998380. The feedback runs on the unsaturated output scaled by
+// 2^30 (Y = 4s below), held in 64 bits; only the output sample is saturated.
+#ifndef DCR_FILTERS_SECOND_ORDER_H
+#define DCR_FILTERS_SECOND_ORDER_H
+
+#include <stdint.h>
+
+#include "fixed_point.h"
+#include "instance/state.h"
+
+namespace dcr {
+
+struct SecondOrder32 {
+  using Sample = int32_t;
+
+  struct Coefficients {
+    int32_t gain, a1, a2;
+  };
+
+  // One output sample; y1 and y2 are Y[n-1] and Y[n-2] and are advanced here.
+  static inline int32_t step(int32_t x, int32_t x1, int32_t x2, int64_t &y1, int64_t &y2,
+                             Coefficients k) {
+    // Second difference of the inputs, each pre-shifted by 3 so that four times full scale fits.
+    const int32_t d = (x >> 3) - (x1 >> 3) - (x1 >> 3) + (x2 >> 3);
+    const int64_t s = wrap_add64(wrap_add64(mul32x32(k.gain, d), mul64x32_shr32(y1, k.a1)),
+                                 mul64x32_shr32(y2, k.a2));
+    y2 = y1;
+    y1 = wrap_shl64(s, 2);
+    // s / 2^28 rounded half up: (2s + 2^28) >> 29.
+    return clamp32(round_shift64(wrap_shl64(s, 1), 29));
+  }
+
+  template <int Channels>
+  static void run(DCR_State &st, const int32_t *in, int32_t *out, uint32_t frames) {
+    if (frames == 0) return;
+    const Coefficients k{st.hpGain, st.hpA1, st.hpA2};
+    int32_t x1[Channels], x2[Channels];
+    int64_t y1[Channels], y2[Channels];
+    for (int c = 0; c < Channels; ++c) {
+      x1[c] = st.x1[c];
+      x2[c] = st.x2[c];
+      y1[c] = st.acc[c];
+      y2[c] = st.y2[c];
+    }
+    for (uint32_t f = 0; f < frames; ++f) {
+      for (int c = 0; c < Channels; ++c) {
+        const int32_t x = in[c];
+        out[c] = step(x, x1[c], x2[c], y1[c], y2[c], k);
+        x2[c] = x1[c];
+        x1[c] = x;
+      }
+      in += Channels;
+      out += Channels;
+    }
+    for (int c = 0; c < Channels; ++c) {
+      st.x1[c] = x1[c];
+      st.x2[c] = x2[c];
+      st.acc[c] = y1[c];
+      st.y2[c] = y2[c];
+    }
+  }
+};
+
+}  // namespace dcr
+
+#endif  // DCR_FILTERS_SECOND_ORDER_H

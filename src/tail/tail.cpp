@@ -1,0 +1,80 @@
+#include "tail/tail.h"
+
+#include <string.h>
+
+#include "fixed_point.h"
+
+// Rows by rate index: 192000, 96000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025 Hz,
+// fallback. The hold is 10 ms at the row's rate (the fallback's at 8000 Hz); in every row
+// ramp * step = -32768, so a full fade walks the Q15 gain from 32767 down to -1.
+extern "C" {
+const int32_t DC_Removal_Hold_Sample_Count_Table[DCR_RATE_ROWS] = {
+    1920, 960, 480, 441, 320, 240, 221, 160, 120, 110, 80};
+const int32_t DC_Removal_Ramp_Sample_Count_Table[DCR_RATE_ROWS] = {
+    2048, 1024, 512, 512, 512, 256, 256, 256, 128, 128, 128};
+const int32_t DC_Removal_Gain_Step_Table[DCR_RATE_ROWS] = {
+    -16, -32, -64, -64, -64, -128, -128, -128, -256, -256, -256};
+}
+
+namespace {
+
+constexpr int32_t clamp_range(int64_t v, int32_t lo, int32_t hi) {
+  return int32_t(v < lo ? lo : v > hi ? hi : v);
+}
+
+// 16-bit fade: the 32-bit product shifted arithmetically by 15, kept as 16 bits.
+inline int16_t fade16(int16_t sample, int16_t gain) {
+  return dcr::low16(dcr::mul16x16(sample, gain) >> 15);
+}
+
+// 32-bit fade: the 48-bit product shifted arithmetically by 16, then doubled (its low bit is 0).
+inline int32_t fade32(int32_t sample, int16_t gain) {
+  return dcr::wrap_shl32(int32_t(dcr::mul32x32(sample, gain) >> 16), 1);
+}
+
+template <typename Sample, Sample (*Fade)(Sample, int16_t)>
+void apply_tail(DCR_State *state, Sample *out, int32_t frames) {
+  const int32_t row = state->rateIndex;
+  const int32_t hold = DC_Removal_Hold_Sample_Count_Table[row];
+  const int32_t ramp = DC_Removal_Ramp_Sample_Count_Table[row];
+  const int32_t step = DC_Removal_Gain_Step_Table[row];
+  const DCR_TailSplit split = DCR_SplitTail(state->tailCount, hold, ramp, frames);
+  const int32_t channels = state->channels;
+
+  Sample *p = out + size_t(split.holdFrames) * size_t(channels);
+  int32_t gain = state->tailGain;
+  for (int32_t i = 0; i < split.rampFrames; ++i) {
+    const int16_t g = dcr::low16(gain);  // both channels of a frame share one gain
+    for (int32_t c = 0; c < channels; ++c) p[c] = Fade(p[c], g);
+    p += channels;
+    gain += step;
+  }
+  state->tailGain = gain;
+  if (split.zeroFrames > 0) memset(p, 0, size_t(split.zeroFrames) * size_t(channels) * sizeof(Sample));
+
+  if (split.done) {
+    DCR_Reset(state, state->channels, state->sampleRate, state->reserved);
+  } else {
+    state->tailCount += frames;  // below hold + ramp, as the block did not reach the end
+  }
+}
+
+}  // namespace
+
+DCR_TailSplit DCR_SplitTail(int32_t count, int32_t hold, int32_t ramp, int32_t frames) {
+  DCR_TailSplit s;
+  s.holdFrames = clamp_range(int64_t(hold) - count, 0, frames);
+  s.rampFrames = clamp_range(int64_t(hold) + ramp - (count > hold ? count : hold), 0,
+                             frames - s.holdFrames);
+  s.zeroFrames = frames - s.holdFrames - s.rampFrames;
+  s.done = int64_t(count) + frames >= int64_t(hold) + ramp;
+  return s;
+}
+
+void DCR_ApplyTail16(DCR_State *state, int16_t *out, int32_t frames) {
+  apply_tail<int16_t, fade16>(state, out, frames);
+}
+
+void DCR_ApplyTail32(DCR_State *state, int32_t *out, int32_t frames) {
+  apply_tail<int32_t, fade32>(state, out, frames);
+}
