@@ -1,0 +1,142 @@
+// The three filters on worked sequences: rounding, settling, saturation and the pre-shift.
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+using namespace dcr_test;
+
+namespace {
+
+struct Sequence {
+  const char *name;
+  Path path;
+  std::vector<int32_t> pattern;  // repeated over the input, mono
+  size_t samples;
+  std::vector<int32_t> first;               // expected first outputs
+  std::vector<std::pair<size_t, int32_t>> at;  // expected outputs at these indices
+};
+
+const std::vector<Sequence> &sequences() {
+  static const std::vector<Sequence> s = {
+      // 16-bit: the feedback rounds a small constant back to itself from the first sample on.
+      {"pcm16 constant 1000", Path::Pcm16, {1000}, 5000, {1000, 1000, 1000, 1000}, {{4999, 1000}}},
+      {"pcm16 constant 3000", Path::Pcm16, {3000}, 5000, {3000, 3000}, {{4999, 3000}}},
+      // A step to 20000 starts at 19999 and settles where the rounding holds it.
+      {"pcm16 constant 20000", Path::Pcm16, {20000}, 20000, {19999}, {{12047, 4096}, {19999, 4096}}},
+      {"pcm16 constant -20000", Path::Pcm16, {-20000}, 20000, {-19999}, {{19999, -4095}}},
+      // Full-scale square: the 32-bit sum wraps, and the wrapped value is rounded and saturated.
+      {"pcm16 full-scale square", Path::Pcm16, {32767, -32768}, 64, {}, {}},
+      {"fo32 constant 2^20", Path::FirstOrder32, {1 << 20}, 80000,
+       {1048512, 1048384, 1048256, 1048128, 1048000, 1047872}, {{79999, 4096}}},
+      {"fo32 constant -2^20", Path::FirstOrder32, {-(1 << 20)}, 80000, {-1048512}, {{79999, -4095}}},
+      {"fo32 full scale", Path::FirstOrder32, {INT32_MAX}, 2, {2147352575}, {}},
+      {"fo32 full-scale square", Path::FirstOrder32, {INT32_MAX, INT32_MIN}, 6,
+       {2147352575, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN}, {}},
+      // Second order at 96000 Hz: rings down with an overshoot and ends at -4, where the floor
+      // rounding of the feedback products holds it.
+      {"hp constant 2^20", Path::HighPrecision, {1 << 20}, 1000000,
+       {1048559, 1048525, 1048491, 1048457, 1048423},
+       {{9999, 719282}, {109999, -201123}, {999999, -4}}},
+      {"hp constant -2^26", Path::HighPrecision, {-(1 << 26)}, 2000000, {}, {{1999999, -4}}},
+      // Negative outputs clamp while the unsaturated history carries on.
+      {"hp full-scale square", Path::HighPrecision, {INT32_MAX, INT32_MIN}, 6,
+       {2147448855, INT32_MIN, 2147448855, INT32_MIN, 2147448856}, {}},
+  };
+  return s;
+}
+
+std::vector<int32_t> repeat(const std::vector<int32_t> &pattern, size_t n) {
+  std::vector<int32_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = pattern[i % pattern.size()];
+  return v;
+}
+
+}  // namespace
+
+TEST(Filters, WorkedSequences) {
+  for (const Sequence &s : sequences()) {
+    SCOPED_TRACE(s.name);
+    for (int channels : {1, 2}) {
+      // Stereo carries the same signal in both channels; each must match the mono sequence.
+      const auto mono = repeat(s.pattern, s.samples);
+      std::vector<int32_t> in;
+      for (int32_t v : mono)
+        for (int c = 0; c < channels; ++c) in.push_back(v);
+      Instance inst(channels, path_rate(s.path));
+      const auto out = process(inst, s.path, in);
+      for (size_t i = 0; i < s.first.size(); ++i)
+        for (int c = 0; c < channels; ++c) EXPECT_EQ(out[i * channels + c], s.first[i]) << i;
+      for (const auto &[index, value] : s.at)
+        for (int c = 0; c < channels; ++c) EXPECT_EQ(out[index * channels + c], value) << index;
+      EXPECT_EQ(out, run_model(s.path, in, channels)) << "channels " << channels;
+    }
+  }
+}
+
+TEST(Filters, FirstOutputOfAStepIsRoundedHalfUp) {
+  Instance inst(1, 48000);
+  // (32766 * 20000 + 16384) >> 15 = 19999, and (32766 * 1 + 16384) >> 15 = 1.
+  EXPECT_EQ(process(inst, Path::Pcm16, {20000})[0], 19999);
+  Instance one(1, 48000);
+  EXPECT_EQ(process(one, Path::Pcm16, {1})[0], 1);
+}
+
+// The second-order path drops the three lowest bits of each input before the difference.
+TEST(Filters, HighPrecisionIgnoresTheThreeLowestInputBits) {
+  for (int32_t base : {1 << 20, -(1 << 20) - 8}) {
+    Instance ref(1, 96000);
+    const auto expected = process(ref, Path::HighPrecision, constant(64, base));
+    for (int32_t low = 1; low < 8; ++low) {
+      Instance inst(1, 96000);
+      EXPECT_EQ(process(inst, Path::HighPrecision, constant(64, base + low)), expected) << base + low;
+    }
+  }
+}
+
+// Opposite inputs on the two channels give exactly opposite outputs while the floor rounding of
+// the feedback has not yet shown (it is not symmetric in sign).
+TEST(Filters, HighPrecisionStereoOppositeChannels) {
+  Instance inst(2, 96000);
+  std::vector<int32_t> in;
+  for (int i = 0; i < 1000; ++i) {
+    in.push_back(1 << 20);
+    in.push_back(-(1 << 20));
+  }
+  const auto out = process(inst, Path::HighPrecision, in);
+  EXPECT_EQ(out[0], 1048559);
+  EXPECT_EQ(out[1], -1048559);
+  EXPECT_EQ(out[2], 1048525);
+  for (size_t i = 0; i < out.size(); i += 2) ASSERT_EQ(out[i + 1], -out[i]) << i;
+}
+
+// Each channel of a stereo instance is a mono filter of its own: left-only input leaves the right
+// output at 0, and a stereo stream equals two mono instances fed one channel each.
+TEST(Filters, StereoChannelsAreIndependent) {
+  for (Path p : {Path::Pcm16, Path::FirstOrder32, Path::HighPrecision}) {
+    SCOPED_TRACE(path_name(p));
+    std::mt19937 rng(11);
+    std::vector<int32_t> stereo, left, right;
+    for (int i = 0; i < 3000; ++i) {
+      const int32_t l = loud_sample(p, rng), r = i < 1500 ? 0 : loud_sample(p, rng);
+      stereo.push_back(l);
+      stereo.push_back(r);
+      left.push_back(l);
+      right.push_back(r);
+    }
+    Instance s(2, path_rate(p)), ml(1, path_rate(p)), mr(1, path_rate(p));
+    const auto out = process_blocks(s, p, stereo, {500, 1000, 1000, 500}, 2);
+    const auto outL = process_blocks(ml, p, left, {500, 1000, 1000, 500}, 1);
+    std::vector<int32_t> outR;
+    for (size_t start = 0; start < right.size(); start += 500) {
+      auto y = process(mr, p, std::vector<int32_t>(right.begin() + start, right.begin() + start + 500));
+      outR.insert(outR.end(), y.begin(), y.end());
+    }
+    for (size_t i = 0; i < left.size(); ++i) {
+      ASSERT_EQ(out[2 * i], outL[i]) << i;
+      if (i < 1500) {
+        ASSERT_EQ(out[2 * i + 1], 0) << i;
+      }
+      ASSERT_EQ(out[2 * i + 1], outR[i]) << i;
+    }
+  }
+}
