@@ -44,17 +44,54 @@ constexpr int32_t clamp32(int64_t v) {
   return int32_t(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
 }
 
+// Saturation as a rarely taken branch, for the filters' hot loops: in-range values, the common
+// case, pass on a predicted branch instead of a chain of conditional moves that every output
+// would wait for. The out-of-range case is a call the compiler cannot turn into a select.
+[[gnu::noinline, gnu::cold]] inline int16_t clamp16_cold(int32_t v) { return clamp16(v); }
+[[gnu::noinline, gnu::cold]] inline int32_t clamp32_cold(int64_t v) { return clamp32(v); }
+
+inline int16_t clamp16_rare(int32_t v) {
+#if defined(__ARM_FEATURE_SAT)
+  return int16_t(__builtin_arm_ssat(v, 16));  // one instruction, no branch
+#else
+  if (__builtin_expect(uint32_t(v) + 0x8000u > 0xFFFFu, 0)) return clamp16_cold(v);
+  return int16_t(v);
+#endif
+}
+inline int32_t clamp32_rare(int64_t v) {
+  if (__builtin_expect(v != int32_t(v), 0)) return clamp32_cold(v);
+  return int32_t(v);
+}
+
 // Keep the low 16 bits as a signed number (the Q15 gain and 16-bit coefficient reads).
 constexpr int16_t low16(int32_t v) { return int16_t(uint16_t(uint32_t(v))); }
 
-// floor(y * a / 2^32) for a 64-bit y and a 32-bit a, the exact 96-bit product shifted down by 32.
+// High 32 bits of the 64-bit product of a signed and an unsigned 32-bit value, i.e.
+// floor(a * b / 2^32); it fits in 32 bits. Formed from the unsigned product: reading a as unsigned
+// adds 2^32 * b when a < 0, which only changes the high word.
+constexpr int32_t mulhi32xu32(int32_t a, uint32_t b) {
+  const uint32_t hi = uint32_t((uint64_t(uint32_t(a)) * b) >> 32);
+  return int32_t(hi - (a < 0 ? b : 0u));
+}
+
+// floor(y * a / 2^32) for a 64-bit y and a 32-bit a: the exact 96-bit product shifted down by 32.
 // Portable form from 32 x 32 partial products: with y = yh * 2^32 + yl (yh signed, yl unsigned),
 // floor(y * a / 2^32) = a * yh + floor(a * yl / 2^32). The magnitude is below 2^62, so the sum
 // never really wraps; it is formed modulo 2^64 all the same.
-constexpr int64_t mul64x32_shr32(int64_t y, int32_t a) {
+constexpr int64_t mul64x32_shr32_portable(int64_t y, int32_t a) {
   const int32_t yh = int32_t(y >> 32);
   const uint32_t yl = uint32_t(uint64_t(y));
-  return wrap_add64(mul32x32(a, yh), mul32xu32(a, yl) >> 32);
+  return wrap_add64(mul32x32(a, yh), mulhi32xu32(a, yl));
+}
+
+// The same through a 128-bit product where the target has one (one multiply on x86-64); a test
+// holds the two forms against each other.
+constexpr int64_t mul64x32_shr32(int64_t y, int32_t a) {
+#if defined(__SIZEOF_INT128__)
+  return int64_t((__int128(y) * a) >> 32);
+#else
+  return mul64x32_shr32_portable(y, a);
+#endif
 }
 
 }  // namespace dcr

@@ -140,3 +140,24 @@ TEST(Filters, StereoChannelsAreIndependent) {
     }
   }
 }
+
+// The first-order paths run on the coefficients in the record; other values than the reset's
+// take the defining form of the filter and must match it exactly.
+TEST(Filters, FirstOrderPathsHonourTheRecordCoefficients) {
+  std::mt19937 rng(21);
+  for (Path p : {Path::Pcm16, Path::FirstOrder32}) {
+    SCOPED_TRACE(path_name(p));
+    std::vector<int32_t> in(4000);
+    for (auto &v : in) v = loud_sample(p, rng) >> (rng() % 3 == 0 ? 0 : 3);
+    Instance inst(1, 48000);
+    inst.st().b0 = 30000;
+    inst.st().b1 = -29000;
+    inst.st().a1 = 31000;
+    const auto out = process_blocks(inst, p, in, {1, 999, 3000}, 1);
+    Model16 m16;
+    Model32 m32;
+    m16.k = m32.k = FirstOrderCoefficients{30000, -29000, 31000};
+    for (size_t i = 0; i < in.size(); ++i)
+      ASSERT_EQ(out[i], p == Path::Pcm16 ? m16(in[i]) : m32(in[i])) << i;
+  }
+}

@@ -236,3 +236,37 @@ TEST(Frame, HugeBlocksAreTakenInPiecesThatFitTheResult) {
   EXPECT_EQ(out, DCR_MAX_BLOCK_BYTES);
   EXPECT_EQ(in, 0xFFFFFFFFu - DCR_MAX_BLOCK_BYTES);
 }
+
+// One sample with sound anywhere in a block, across the scan's chunk boundaries, makes the block
+// sound, whether the instance is idle (scan fused with the copy, or in place) or active.
+TEST(Frame, OneSoundingSampleAnywhereMakesTheBlockSound) {
+  for (Path p : kPaths) {
+    const int32_t loud = p == Path::Pcm16 ? -1 : 65536;
+    for (size_t len : {size_t(1), size_t(31), size_t(32), size_t(33), size_t(64), size_t(100), size_t(257)}) {
+      for (size_t pos = 0; pos < len; ++pos) {
+        for (int mode = 0; mode < 3; ++mode) {  // idle, idle in place, active
+          std::vector<int32_t> in(len, 0);
+          in[pos] = loud;
+          Instance inst(1, path_rate(p));
+          if (mode == 2) process(inst, p, constant(4, 1 << 20));
+          const auto before = inst.st();
+          std::vector<int32_t> out;
+          if (mode == 1) {
+            std::vector<int16_t> i16(in.begin(), in.end());
+            std::vector<int32_t> i32 = in;
+            uint32_t bytes = uint32_t(len * sample_bytes(p)), room = bytes;
+            void *buf = p == Path::Pcm16 ? static_cast<void *>(i16.data()) : static_cast<void *>(i32.data());
+            call(p, inst.h, buf, &bytes, buf, &room);
+          } else {
+            out = process(inst, p, in);
+          }
+          ASSERT_EQ(inst.st().idle, 0) << path_name(p) << " len " << len << " pos " << pos << " mode " << mode;
+          ASSERT_EQ(inst.st().tailCount, before.tailCount);
+          if (mode == 0) {
+            ASSERT_EQ(out, run_model(p, in, 1)) << path_name(p) << " len " << len << " pos " << pos;
+          }
+        }
+      }
+    }
+  }
+}

@@ -96,10 +96,16 @@ inline int64_t wrap32(int64_t v) {
 }
 inline int64_t sat(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+// First-order coefficients (Q15); the reset writes 32766, -32766, 32764.
+struct FirstOrderCoefficients {
+  int64_t b0 = 32766, b1 = -32766, a1 = 32764;
+};
+
 struct Model16 {
   int64_t y = 0, xp = 0;
+  FirstOrderCoefficients k;
   int32_t operator()(int32_t x) {
-    const int64_t acc = wrap32(32764 * y - 32766 * xp + 32766 * int64_t(x));
+    const int64_t acc = wrap32(k.a1 * y + k.b1 * xp + k.b0 * int64_t(x));
     y = sat(wrap32(acc + 16384) >> 15, -32768, 32767);
     xp = x;
     return int32_t(y);
@@ -108,16 +114,17 @@ struct Model16 {
 
 struct Model32 {
   int64_t y = 0, xp = 0;
+  FirstOrderCoefficients k;
   int32_t operator()(int32_t x) {
-    const int64_t acc = 32764 * y - 32766 * xp + 32766 * int64_t(x);
+    const int64_t acc = k.a1 * y + k.b1 * xp + k.b0 * int64_t(x);
     y = sat((acc + 16384) >> 15, INT32_MIN, INT32_MAX);
     xp = x;
     return int32_t(y);
   }
 };
 
-// The second-order model uses a 128-bit product where the compiler has one; elsewhere it falls
-// back to the library's partial-product helper, which the 128-bit form checks on 64-bit hosts.
+// The second-order model forms floor(y * a / 2^32) with a 128-bit product where the compiler has
+// one, elsewhere from the signed 64-bit product of a and the low word of y.
 struct ModelHp {
   int64_t y1 = 0, y2 = 0;
   int32_t x1 = 0, x2 = 0;
@@ -125,7 +132,7 @@ struct ModelHp {
 #if defined(__SIZEOF_INT128__)
     return int64_t((__int128(y) * a) >> 32);
 #else
-    return dcr::mul64x32_shr32(y, a);
+    return int64_t(a) * (y >> 32) + ((int64_t(a) * int64_t(uint32_t(uint64_t(y)))) >> 32);
 #endif
   }
   int32_t operator()(int32_t x) {

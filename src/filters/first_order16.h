@@ -14,41 +14,77 @@ namespace dcr {
 struct FirstOrder16 {
   using Sample = int16_t;
 
-  // One output sample. The three 16 x 16 products are summed in 32 bits with wrap-around (only
-  // full-scale steps against a full-scale output can leave the range), then rounded half up and
-  // saturated.
+  // One output sample as the filter defines it: the three 16 x 16 products summed in 32 bits with
+  // wrap-around (only full-scale steps against a full-scale output leave the range), rounded half
+  // up and saturated. `acc` receives the sum, which the record keeps for the next block.
   static inline int16_t step(int16_t x, int16_t xp, int16_t y1, int16_t b0, int16_t b1, int16_t a1,
                              int32_t &acc) {
     acc = wrap_add32(wrap_add32(mul16x16(a1, y1), mul16x16(b1, xp)), mul16x16(b0, x));
     return clamp16(round_shift32(acc, 15));
   }
 
+  // The same sample with the reset's coefficients, on a shorter dependency chain. With
+  // a1 = 2^15 - 4 and b0 = -b1 = 2^15 - 2, the sum is T = 32764 y + 32766 d + 16384 for the input
+  // step d = x - xp, and since every term is even,
+  //   T >> 15 == y + ((h - 2y) >> 14),  h = 16383 d + 8192,
+  // where h needs no feedback and nothing can overflow in 32 bits. That value leaves the 16-bit
+  // range whenever the defining sum wraps or saturates, so those rare samples take the defining
+  // form and come out exactly as it gives them.
+  static inline int32_t fast_step(int32_t x, int32_t xp, int32_t y1) {
+    const int32_t h = 16383 * (x - xp) + 8192;
+    const int32_t v = y1 + ((h - 2 * y1) >> 14);
+    if (__builtin_expect(uint32_t(v) + 0x8000u > 0xFFFFu, 0)) return slow_step(x, xp, y1);
+    return v;
+  }
+
+  [[gnu::noinline, gnu::cold]] static int32_t slow_step(int32_t x, int32_t xp, int32_t y1) {
+    int32_t acc;
+    return step(int16_t(x), int16_t(xp), int16_t(y1), int16_t(kB0), int16_t(kB1), int16_t(kA1), acc);
+  }
+
   // Filters `frames` interleaved frames of `Channels` channels; each channel keeps its own
   // history. Coefficients and the stored input are read through their low 16 bits, so a record
   // written by another path cannot push the products out of range. y[n-1] is not stored: it is
-  // recomputed from the accumulator.
+  // recomputed from the accumulator. The last frame goes through the defining form, which also
+  // yields the accumulator to store.
   template <int Channels>
   static void run(DCR_State &st, const int16_t *in, int16_t *out, uint32_t frames) {
     if (frames == 0) return;
     const int16_t b0 = low16(st.b0), b1 = low16(st.b1), a1 = low16(st.a1);
-    int16_t y1[Channels], xp[Channels];
+    int32_t y1[Channels], xp[Channels];  // 16-bit values, held in full registers
     int32_t acc[Channels];
+    #pragma GCC unroll 2
     for (int c = 0; c < Channels; ++c) {
       acc[c] = st.acc16[c];
       y1[c] = clamp16(round_shift32(acc[c], 15));
       xp[c] = low16(st.x1[c]);
     }
-    for (uint32_t f = 0; f < frames; ++f) {
+    uint32_t f = 0;
+    if (b0 == kB0 && b1 == kB1 && a1 == kA1) {
+      for (; f + 1 < frames; ++f) {
+        #pragma GCC unroll 2
+        for (int c = 0; c < Channels; ++c) {
+          const int16_t x = in[c];
+          y1[c] = fast_step(x, xp[c], y1[c]);
+          out[c] = int16_t(y1[c]);
+          xp[c] = x;
+        }
+        in += Channels;
+        out += Channels;
+      }
+    }
+    for (; f < frames; ++f) {
+      #pragma GCC unroll 2
       for (int c = 0; c < Channels; ++c) {
         const int16_t x = in[c];
-        const int16_t y = step(x, xp[c], y1[c], b0, b1, a1, acc[c]);
-        out[c] = y;
-        y1[c] = y;
+        y1[c] = step(x, int16_t(xp[c]), int16_t(y1[c]), b0, b1, a1, acc[c]);
+        out[c] = int16_t(y1[c]);
         xp[c] = x;
       }
       in += Channels;
       out += Channels;
     }
+    #pragma GCC unroll 2
     for (int c = 0; c < Channels; ++c) {
       st.acc16[c] = acc[c];
       st.x1[c] = xp[c];

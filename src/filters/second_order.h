@@ -30,7 +30,7 @@ struct SecondOrder32 {
     y2 = y1;
     y1 = wrap_shl64(s, 2);
     // s / 2^28 rounded half up: (2s + 2^28) >> 29.
-    return clamp32(round_shift64(wrap_shl64(s, 1), 29));
+    return clamp32_rare(round_shift64(wrap_shl64(s, 1), 29));
   }
 
   template <int Channels>
@@ -39,6 +39,7 @@ struct SecondOrder32 {
     const Coefficients k{st.hpGain, st.hpA1, st.hpA2};
     int32_t x1[Channels], x2[Channels];
     int64_t y1[Channels], y2[Channels];
+    #pragma GCC unroll 2
     for (int c = 0; c < Channels; ++c) {
       x1[c] = st.x1[c];
       x2[c] = st.x2[c];
@@ -46,6 +47,7 @@ struct SecondOrder32 {
       y2[c] = st.y2[c];
     }
     for (uint32_t f = 0; f < frames; ++f) {
+      #pragma GCC unroll 2
       for (int c = 0; c < Channels; ++c) {
         const int32_t x = in[c];
         out[c] = step(x, x1[c], x2[c], y1[c], y2[c], k);
@@ -55,6 +57,7 @@ struct SecondOrder32 {
       in += Channels;
       out += Channels;
     }
+    #pragma GCC unroll 2
     for (int c = 0; c < Channels; ++c) {
       st.x1[c] = x1[c];
       st.x2[c] = x2[c];

@@ -7,24 +7,11 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "frame/scan.h"
 #include "instance/state.h"
 #include "tail/tail.h"
 
 namespace dcr {
-
-// Silence of one sample: exactly 0 for 16-bit; -65536..65535 for 32-bit, so that the low bits
-// of 24-bit audio carried in 32-bit words do not count as sound.
-inline bool is_silent_block(const int16_t *p, uint32_t count) {
-  uint32_t bits = 0;
-  for (uint32_t i = 0; i < count; ++i) bits |= uint16_t(p[i]);
-  return bits == 0;
-}
-inline bool is_silent_block(const int32_t *p, uint32_t count) {
-  // x + 0x10000 (unsigned) is at most 0x1FFFF exactly when x is in -65536..65535.
-  uint32_t bits = 0;
-  for (uint32_t i = 0; i < count; ++i) bits |= uint32_t(p[i]) + 0x10000u;
-  return (bits >> 17) == 0;
-}
 
 inline void apply_tail(DCR_State *st, int16_t *out, uint32_t frames) {
   DCR_ApplyTail16(st, out, int32_t(frames));
@@ -57,21 +44,21 @@ int32_t process_block(DCR_State *st, const typename Kernel::Sample *in, uint32_t
   const uint32_t samples = frames * uint32_t(channels);
   const uint32_t wholeBytes = samples * uint32_t(sizeof(Sample));
 
-  const bool silent = is_silent_block(in, samples);
   *inBytes = inAvail - n;
   *outBytes = n;
-  if (silent && st->idle == 1) {
-    copy_through(in, out, n);
-    return int32_t(n);
-  }
+  copy_through(reinterpret_cast<const unsigned char *>(in) + wholeBytes,
+               reinterpret_cast<unsigned char *>(out) + wholeBytes, n - wholeBytes);
+
+  // While idle, silence is copied as it is scanned; on sound the filter overwrites the copy.
+  const bool idle = st->idle == 1;
+  const bool silent = idle && in != out ? copy_if_silent(in, out, samples) : is_silent(in, samples);
+  if (silent && idle) return int32_t(n);
 
   if (channels == 1) {
     Kernel::template run<1>(*st, in, out, frames);
   } else {
     Kernel::template run<2>(*st, in, out, frames);
   }
-  copy_through(reinterpret_cast<const unsigned char *>(in) + wholeBytes,
-               reinterpret_cast<unsigned char *>(out) + wholeBytes, n - wholeBytes);
 
   if (!silent) {
     st->idle = 0;
