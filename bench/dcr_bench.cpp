@@ -147,7 +147,7 @@ void BM_BareChain(benchmark::State &state) {
   Acc y[Channels] = {};
   for (auto _ : state) {
     for (size_t f = 0; f < kFrames; ++f) {
-      #pragma GCC unroll 2
+#pragma GCC unroll 2
       for (int ch = 0; ch < Channels; ++ch) {
         Acc v = (Acc(32764) * y[ch] + c[f * Channels + ch]) >> 15;
         if (__builtin_expect(v > kMax || v < -kMax - 1, 0)) v = saturate(v, kMax);

@@ -14,7 +14,19 @@ namespace dcr {
 constexpr int32_t mul16x16(int16_t a, int16_t b) { return int32_t(a) * int32_t(b); }
 
 // 32 x 32 -> 64-bit signed product. Result fits in 64 bits.
-constexpr int64_t mul32x32(int32_t a, int32_t b) { return int64_t(a) * int64_t(b); }
+constexpr int64_t mul32x32_portable(int32_t a, int32_t b) { return int64_t(a) * int64_t(b); }
+#if defined(__arm__) && defined(__GNUC__)
+// One smull. GCC loses sight of the 32-bit operands once a 64-bit value has been split into its
+// halves and falls back to a full 64 x 64 multiply; the instruction keeps the product at one.
+inline int64_t mul32x32(int32_t a, int32_t b) {
+  uint32_t lo;
+  int32_t hi;
+  __asm__("smull %0, %1, %2, %3" : "=&r"(lo), "=&r"(hi) : "r"(a), "r"(b));
+  return int64_t((uint64_t(uint32_t(hi)) << 32) | lo);
+}
+#else
+constexpr int64_t mul32x32(int32_t a, int32_t b) { return mul32x32_portable(a, b); }
+#endif
 
 // Signed 32 x unsigned 32 -> 64-bit signed product. |result| < 2^63, fits in 64 bits.
 constexpr int64_t mul32xu32(int32_t a, uint32_t b) { return int64_t(a) * int64_t(b); }
@@ -78,7 +90,7 @@ constexpr int32_t mulhi32xu32(int32_t a, uint32_t b) {
 // Portable form from 32 x 32 partial products: with y = yh * 2^32 + yl (yh signed, yl unsigned),
 // floor(y * a / 2^32) = a * yh + floor(a * yl / 2^32). The magnitude is below 2^62, so the sum
 // never really wraps; it is formed modulo 2^64 all the same.
-constexpr int64_t mul64x32_shr32_portable(int64_t y, int32_t a) {
+inline int64_t mul64x32_shr32_portable(int64_t y, int32_t a) {
   const int32_t yh = int32_t(y >> 32);
   const uint32_t yl = uint32_t(uint64_t(y));
   return wrap_add64(mul32x32(a, yh), mulhi32xu32(a, yl));
@@ -86,7 +98,7 @@ constexpr int64_t mul64x32_shr32_portable(int64_t y, int32_t a) {
 
 // The same through a 128-bit product where the target has one (one multiply on x86-64); a test
 // holds the two forms against each other.
-constexpr int64_t mul64x32_shr32(int64_t y, int32_t a) {
+inline int64_t mul64x32_shr32(int64_t y, int32_t a) {
 #if defined(__SIZEOF_INT128__)
   return int64_t((__int128(y) * a) >> 32);
 #else

@@ -24,9 +24,9 @@ struct FirstOrder16 {
   }
 
   // The same sample with the reset's coefficients, on a shorter dependency chain. With
-  // a1 = 2^15 - 4 and b0 = -b1 = 2^15 - 2, the sum is T = 32764 y + 32766 d + 16384 for the input
-  // step d = x - xp, and since every term is even,
-  //   T >> 15 == y + ((h - 2y) >> 14),  h = 16383 d + 8192,
+  // a1 = 2^15 - 4 and b0 = -b1 = 2^15 - 2, the sum is T = 32764 y + 32766 (x - xp) + 16384, and
+  // since every term is even,
+  //   T >> 15 == y + ((h - 2y) >> 14),  h = 16383 (x - xp) + 8192,
   // where h needs no feedback and nothing can overflow in 32 bits. That value leaves the 16-bit
   // range whenever the defining sum wraps or saturates, so those rare samples take the defining
   // form and come out exactly as it gives them.
@@ -47,26 +47,32 @@ struct FirstOrder16 {
   // written by another path cannot push the products out of range. y[n-1] is not stored: it is
   // recomputed from the accumulator. The last frame goes through the defining form, which also
   // yields the accumulator to store.
+  // Kept out of line: the block loop gets the whole register file to itself.
   template <int Channels>
-  static void run(DCR_State &st, const int16_t *in, int16_t *out, uint32_t frames) {
+  [[gnu::noinline]] static void run(DCR_State &st, const int16_t *in, int16_t *out, uint32_t frames) {
     if (frames == 0) return;
     const int16_t b0 = low16(st.b0), b1 = low16(st.b1), a1 = low16(st.a1);
     int32_t y1[Channels], xp[Channels];  // 16-bit values, held in full registers
     int32_t acc[Channels];
-    #pragma GCC unroll 2
+#pragma GCC unroll 2
     for (int c = 0; c < Channels; ++c) {
       acc[c] = st.acc16[c];
       y1[c] = clamp16(round_shift32(acc[c], 15));
       xp[c] = low16(st.x1[c]);
     }
+    // The fast loop runs to the last frame by pointer, two frames a turn for mono so that the
+    // previous input never has to be copied between registers.
     uint32_t f = 0;
     if (b0 == kB0 && b1 == kB1 && a1 == kA1) {
-      for (; f + 1 < frames; ++f) {
-        #pragma GCC unroll 2
+      const Sample *const end = in + size_t(frames - 1) * Channels;
+      f = frames - 1;
+#pragma GCC unroll 2
+      while (in != end) {
+#pragma GCC unroll 2
         for (int c = 0; c < Channels; ++c) {
-          const int16_t x = in[c];
+          const int32_t x = in[c];
           y1[c] = fast_step(x, xp[c], y1[c]);
-          out[c] = int16_t(y1[c]);
+          out[c] = Sample(y1[c]);
           xp[c] = x;
         }
         in += Channels;
@@ -74,7 +80,7 @@ struct FirstOrder16 {
       }
     }
     for (; f < frames; ++f) {
-      #pragma GCC unroll 2
+#pragma GCC unroll 2
       for (int c = 0; c < Channels; ++c) {
         const int16_t x = in[c];
         y1[c] = step(x, int16_t(xp[c]), int16_t(y1[c]), b0, b1, a1, acc[c]);
@@ -84,7 +90,7 @@ struct FirstOrder16 {
       in += Channels;
       out += Channels;
     }
-    #pragma GCC unroll 2
+#pragma GCC unroll 2
     for (int c = 0; c < Channels; ++c) {
       st.acc16[c] = acc[c];
       st.x1[c] = xp[c];

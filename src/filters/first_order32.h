@@ -32,26 +32,32 @@ struct FirstOrder32 {
 
   // As the 16-bit filter: per-channel history in locals, the last frame through the defining
   // form so that its accumulator can be stored.
+  // Kept out of line: the block loop gets the whole register file to itself.
   template <int Channels>
-  static void run(DCR_State &st, const int32_t *in, int32_t *out, uint32_t frames) {
+  [[gnu::noinline]] static void run(DCR_State &st, const int32_t *in, int32_t *out, uint32_t frames) {
     if (frames == 0) return;
     const int32_t b0 = st.b0, b1 = st.b1, a1 = st.a1;
     int32_t y1[Channels], xp[Channels];
     int64_t acc[Channels];
-    #pragma GCC unroll 2
+#pragma GCC unroll 2
     for (int c = 0; c < Channels; ++c) {
       acc[c] = st.acc[c];
       y1[c] = clamp32(round_shift64(acc[c], 15));
       xp[c] = st.x1[c];
     }
+    // The fast loop runs to the last frame by pointer, two frames a turn for mono so that the
+    // previous input never has to be copied between registers.
     uint32_t f = 0;
     if (b0 == kB0 && b1 == kB1 && a1 == kA1) {
-      for (; f + 1 < frames; ++f) {
-        #pragma GCC unroll 2
+      const Sample *const end = in + size_t(frames - 1) * Channels;
+      f = frames - 1;
+#pragma GCC unroll 2
+      while (in != end) {
+#pragma GCC unroll 2
         for (int c = 0; c < Channels; ++c) {
           const int32_t x = in[c];
           y1[c] = fast_step(x, xp[c], y1[c]);
-          out[c] = y1[c];
+          out[c] = Sample(y1[c]);
           xp[c] = x;
         }
         in += Channels;
@@ -59,7 +65,7 @@ struct FirstOrder32 {
       }
     }
     for (; f < frames; ++f) {
-      #pragma GCC unroll 2
+#pragma GCC unroll 2
       for (int c = 0; c < Channels; ++c) {
         const int32_t x = in[c];
         y1[c] = step(x, xp[c], y1[c], b0, b1, a1, acc[c]);
@@ -69,7 +75,7 @@ struct FirstOrder32 {
       in += Channels;
       out += Channels;
     }
-    #pragma GCC unroll 2
+#pragma GCC unroll 2
     for (int c = 0; c < Channels; ++c) {
       st.acc[c] = acc[c];
       st.x1[c] = xp[c];

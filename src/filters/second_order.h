@@ -33,36 +33,30 @@ struct SecondOrder32 {
     return clamp32_rare(round_shift64(wrap_shl64(s, 1), 29));
   }
 
+  // Each channel runs through the block on its own, at a stride of `Channels`: a channel's
+  // history (two inputs, two 64-bit outputs) fills the registers of a 32-bit target by itself.
+  // Kept out of line: the block loop gets the whole register file to itself.
   template <int Channels>
-  static void run(DCR_State &st, const int32_t *in, int32_t *out, uint32_t frames) {
+  [[gnu::noinline]] static void run(DCR_State &st, const int32_t *in, int32_t *out, uint32_t frames) {
     if (frames == 0) return;
     const Coefficients k{st.hpGain, st.hpA1, st.hpA2};
-    int32_t x1[Channels], x2[Channels];
-    int64_t y1[Channels], y2[Channels];
-    #pragma GCC unroll 2
     for (int c = 0; c < Channels; ++c) {
-      x1[c] = st.x1[c];
-      x2[c] = st.x2[c];
-      y1[c] = st.acc[c];
-      y2[c] = st.y2[c];
-    }
-    for (uint32_t f = 0; f < frames; ++f) {
-      #pragma GCC unroll 2
-      for (int c = 0; c < Channels; ++c) {
-        const int32_t x = in[c];
-        out[c] = step(x, x1[c], x2[c], y1[c], y2[c], k);
-        x2[c] = x1[c];
-        x1[c] = x;
+      int32_t x1 = st.x1[c], x2 = st.x2[c];
+      int64_t y1 = st.acc[c], y2 = st.y2[c];
+      const int32_t *src = in + c;
+      int32_t *dst = out + c;
+      for (uint32_t f = 0; f < frames; ++f) {
+        const int32_t x = *src;
+        *dst = step(x, x1, x2, y1, y2, k);
+        x2 = x1;
+        x1 = x;
+        src += Channels;
+        dst += Channels;
       }
-      in += Channels;
-      out += Channels;
-    }
-    #pragma GCC unroll 2
-    for (int c = 0; c < Channels; ++c) {
-      st.x1[c] = x1[c];
-      st.x2[c] = x2[c];
-      st.acc[c] = y1[c];
-      st.y2[c] = y2[c];
+      st.x1[c] = x1;
+      st.x2[c] = x2;
+      st.acc[c] = y1;
+      st.y2[c] = y2;
     }
   }
 };
