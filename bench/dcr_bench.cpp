@@ -209,6 +209,14 @@ void register_all() {
       }
     }
   }
+  // 3840-byte blocks (20 ms of 16-bit stereo, 10 ms of 32-bit stereo at 48000 Hz) while idle.
+  for (auto [p, frames] : {std::pair{Path::Pcm16, 960u}, std::pair{Path::FirstOrder32, 480u}}) {
+    for (Regime r : {Regime::IdleCopy, Regime::IdleInPlace}) {
+      const std::string name = std::string("process/") + kPathNames[int(p)] + "/stereo/" + std::to_string(frames) +
+                               "/" + kRegimeNames[int(r)];
+      benchmark::RegisterBenchmark(name.c_str(), BM_Process, p, 2, frames, r);
+    }
+  }
   benchmark::RegisterBenchmark("memcpy/3840", BM_Memcpy, size_t(3840));
   benchmark::RegisterBenchmark("bare_chain/16/mono", BM_BareChain<int32_t, 1>);
   benchmark::RegisterBenchmark("bare_chain/16/stereo", BM_BareChain<int32_t, 2>);

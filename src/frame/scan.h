@@ -5,6 +5,7 @@
 #ifndef DCR_FRAME_SCAN_H
 #define DCR_FRAME_SCAN_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 namespace dcr {
@@ -24,16 +25,16 @@ constexpr uint32_t kScanChunkBytes = 128;
 template <typename Sample>
 bool is_silent(const Sample *p, uint32_t count) {
   using Bits = decltype(silence_bits(Sample()));
-  constexpr uint32_t kChunk = kScanChunkBytes / sizeof(Sample);
+  constexpr size_t kChunk = kScanChunkBytes / sizeof(Sample);
   constexpr uint32_t kMask = sound_mask(Sample());
-  uint32_t i = 0;
-  for (; i + kChunk <= count; i += kChunk) {
+  const Sample *const end = p + count;
+  for (; size_t(end - p) >= kChunk; p += kChunk) {
     Bits bits = 0;
-    for (uint32_t j = 0; j < kChunk; ++j) bits |= silence_bits(p[i + j]);
+    for (size_t j = 0; j < kChunk; ++j) bits |= silence_bits(p[j]);
     if (bits & kMask) return false;
   }
   Bits bits = 0;
-  for (; i < count; ++i) bits |= silence_bits(p[i]);
+  for (; p != end; ++p) bits |= silence_bits(*p);
   return (bits & kMask) == 0;
 }
 
@@ -43,21 +44,21 @@ bool is_silent(const Sample *p, uint32_t count) {
 template <typename Sample>
 bool copy_if_silent(const Sample *__restrict in, Sample *__restrict out, uint32_t count) {
   using Bits = decltype(silence_bits(Sample()));
-  constexpr uint32_t kChunk = kScanChunkBytes / sizeof(Sample);
+  constexpr size_t kChunk = kScanChunkBytes / sizeof(Sample);
   constexpr uint32_t kMask = sound_mask(Sample());
-  uint32_t i = 0;
-  for (; i + kChunk <= count; i += kChunk) {
+  const Sample *const end = in + count;
+  for (; size_t(end - in) >= kChunk; in += kChunk, out += kChunk) {
     Bits bits = 0;
-    for (uint32_t j = 0; j < kChunk; ++j) {
-      bits |= silence_bits(in[i + j]);
-      out[i + j] = in[i + j];
+    for (size_t j = 0; j < kChunk; ++j) {
+      bits |= silence_bits(in[j]);
+      out[j] = in[j];
     }
     if (bits & kMask) return false;
   }
   Bits bits = 0;
-  for (; i < count; ++i) {
-    bits |= silence_bits(in[i]);
-    out[i] = in[i];
+  for (; in != end; ++in, ++out) {
+    bits |= silence_bits(*in);
+    *out = *in;
   }
   return (bits & kMask) == 0;
 }
