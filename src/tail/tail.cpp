@@ -32,6 +32,18 @@ inline int32_t fade32(int32_t sample, int16_t gain) {
   return dcr::wrap_shl32(int32_t(dcr::mul32x32(sample, gain) >> 16), 1);
 }
 
+// Fades `frames` frames starting at gain `gain` (Q15), falling by `step` a frame; both channels of
+// a stereo frame share one gain. The gain of frame i is formed directly rather than carried from
+// frame to frame, so the loop has no dependency between frames and vectorises.
+template <int Channels, typename Sample, Sample (*Fade)(Sample, int16_t)>
+void fade(Sample *p, int32_t frames, int32_t gain, int32_t step) {
+  for (int32_t i = 0; i < frames; ++i) {
+    const int16_t g = dcr::low16(gain + i * step);  // |i * step| <= 32768: no overflow
+#pragma GCC unroll 2
+    for (int c = 0; c < Channels; ++c) p[i * Channels + c] = Fade(p[i * Channels + c], g);
+  }
+}
+
 template <typename Sample, Sample (*Fade)(Sample, int16_t)>
 void apply_tail(DCR_State *state, Sample *out, int32_t frames) {
   const int32_t row = state->rateIndex;
@@ -39,18 +51,17 @@ void apply_tail(DCR_State *state, Sample *out, int32_t frames) {
   const int32_t ramp = DC_Removal_Ramp_Sample_Count_Table[row];
   const int32_t step = DC_Removal_Gain_Step_Table[row];
   const DCR_TailSplit split = DCR_SplitTail(state->tailCount, hold, ramp, frames);
-  const int32_t channels = state->channels;
+  const size_t channels = size_t(state->channels);
 
-  Sample *p = out + size_t(split.holdFrames) * size_t(channels);
-  int32_t gain = state->tailGain;
-  for (int32_t i = 0; i < split.rampFrames; ++i) {
-    const int16_t g = dcr::low16(gain);  // both channels of a frame share one gain
-    for (int32_t c = 0; c < channels; ++c) p[c] = Fade(p[c], g);
-    p += channels;
-    gain += step;
+  Sample *p = out + size_t(split.holdFrames) * channels;
+  if (channels == 1) {
+    fade<1, Sample, Fade>(p, split.rampFrames, state->tailGain, step);
+  } else {
+    fade<2, Sample, Fade>(p, split.rampFrames, state->tailGain, step);
   }
-  state->tailGain = gain;
-  if (split.zeroFrames > 0) memset(p, 0, size_t(split.zeroFrames) * size_t(channels) * sizeof(Sample));
+  state->tailGain += split.rampFrames * step;
+  p += size_t(split.rampFrames) * channels;
+  if (split.zeroFrames > 0) memset(p, 0, size_t(split.zeroFrames) * channels * sizeof(Sample));
 
   if (split.done) {
     DCR_Reset(state, state->channels, state->sampleRate, state->reserved);
