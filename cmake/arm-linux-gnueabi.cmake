@@ -1,21 +1,5 @@
-# Cross build for ARMv7-A, Thumb-2, NEON, soft-float calling convention: the instruction set and ABI of Android's armeabi-v7a.
-# Tests run under qemu-arm (Debian's qemu-user) with the cross toolchain's libraries.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR armv7-a)
+# Cross build for ARMv7-A with the soft-float calling convention: the instruction set and ABI of
+# Android's armeabi-v7a.
 set(DCR_TRIPLE arm-linux-gnueabi)
-
-set(CMAKE_C_COMPILER ${DCR_TRIPLE}-gcc)
-set(CMAKE_CXX_COMPILER ${DCR_TRIPLE}-g++)
-set(CMAKE_C_FLAGS_INIT "-march=armv7-a -mfloat-abi=softfp -mfpu=neon -mthumb")
-set(CMAKE_CXX_FLAGS_INIT "-march=armv7-a -mfloat-abi=softfp -mfpu=neon -mthumb")
-
-set(CMAKE_FIND_ROOT_PATH /usr/${DCR_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-find_program(DCR_QEMU_ARM qemu-arm)
-if(DCR_QEMU_ARM)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${DCR_QEMU_ARM} -L /usr/${DCR_TRIPLE})
-endif()
+set(DCR_FLOAT_ABI softfp)
+include(${CMAKE_CURRENT_LIST_DIR}/armv7-linux.cmake)

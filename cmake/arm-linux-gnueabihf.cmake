@@ -1,21 +1,4 @@
-# Cross build for ARMv7-A, Thumb-2, NEON, hard-float calling convention: the common 32-bit ARM Linux ABI.
-# Tests run under qemu-arm (Debian's qemu-user) with the cross toolchain's libraries.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR armv7-a)
+# Cross build for ARMv7-A with the hard-float calling convention: the common 32-bit ARM Linux ABI.
 set(DCR_TRIPLE arm-linux-gnueabihf)
-
-set(CMAKE_C_COMPILER ${DCR_TRIPLE}-gcc)
-set(CMAKE_CXX_COMPILER ${DCR_TRIPLE}-g++)
-set(CMAKE_C_FLAGS_INIT "-march=armv7-a -mfloat-abi=hard -mfpu=neon -mthumb")
-set(CMAKE_CXX_FLAGS_INIT "-march=armv7-a -mfloat-abi=hard -mfpu=neon -mthumb")
-
-set(CMAKE_FIND_ROOT_PATH /usr/${DCR_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-find_program(DCR_QEMU_ARM qemu-arm)
-if(DCR_QEMU_ARM)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${DCR_QEMU_ARM} -L /usr/${DCR_TRIPLE})
-endif()
+set(DCR_FLOAT_ABI hard)
+include(${CMAKE_CURRENT_LIST_DIR}/armv7-linux.cmake)

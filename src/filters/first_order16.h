@@ -1,25 +1,40 @@
-// 16-bit first-order DC blocker in Q15:
-//   y[n] = b0*x[n] + b1*x[n-1] + a1*y[n-1],  b0 = 32766, b1 = -32766, a1 = 32764 (Q15),
-// a zero at DC and a pole at 0.99987793 (3 dB down near 0.93 Hz at 48000 Hz).
+// The 16-bit first-order filter: Q15 arithmetic in 32 bits, saturated to 16 bits.
 #ifndef DCR_FILTERS_FIRST_ORDER16_H
 #define DCR_FILTERS_FIRST_ORDER16_H
 
 #include <stdint.h>
 
+#include "filters/first_order.h"
 #include "fixed_point.h"
 #include "instance/state.h"
 
 namespace dcr {
 
-struct FirstOrder16 {
+struct Pcm16Arith {
   using Sample = int16_t;
+  using Acc = int32_t;  // the record's acc16
+  struct Coefficients {
+    int16_t b0, b1, a1;
+  };
+
+  // Coefficients and the stored input are read through their low 16 bits, so a record written by
+  // another path cannot push the products out of range.
+  static Coefficients coefficients(const DCR_State &st) { return {low16(st.b0), low16(st.b1), low16(st.a1)}; }
+  static bool is_reset_set(Coefficients k) { return k.b0 == kB0 && k.b1 == kB1 && k.a1 == kA1; }
+  static Acc stored_acc(const DCR_State &st, int c) { return st.acc16[c]; }
+  static int32_t stored_input(const DCR_State &st, int c) { return low16(st.x1[c]); }
+  static int32_t output_of(Acc acc) { return clamp16(round_shift32(acc, 15)); }
+  static void store(DCR_State &st, int c, Acc acc, int32_t x) {
+    st.acc16[c] = acc;
+    st.x1[c] = x;
+  }
 
   // One output sample as the filter defines it: the three 16 x 16 products summed in 32 bits with
   // wrap-around (only full-scale steps against a full-scale output leave the range), rounded half
-  // up and saturated. `acc` receives the sum, which the record keeps for the next block.
-  static inline int16_t step(int16_t x, int16_t xp, int16_t y1, int16_t b0, int16_t b1, int16_t a1,
-                             int32_t &acc) {
-    acc = wrap_add32(wrap_add32(mul16x16(a1, y1), mul16x16(b1, xp)), mul16x16(b0, x));
+  // up and saturated. `acc` receives the sum.
+  static inline int32_t step(int32_t x, int32_t xp, int32_t y1, Coefficients k, Acc &acc) {
+    acc = wrap_add32(wrap_add32(mul16x16(k.a1, int16_t(y1)), mul16x16(k.b1, int16_t(xp))),
+                     mul16x16(k.b0, int16_t(x)));
     return clamp16(round_shift32(acc, 15));
   }
 
@@ -38,65 +53,12 @@ struct FirstOrder16 {
   }
 
   [[gnu::noinline, gnu::cold]] static int32_t slow_step(int32_t x, int32_t xp, int32_t y1) {
-    int32_t acc;
-    return step(int16_t(x), int16_t(xp), int16_t(y1), int16_t(kB0), int16_t(kB1), int16_t(kA1), acc);
-  }
-
-  // Filters `frames` interleaved frames of `Channels` channels; each channel keeps its own
-  // history. Coefficients and the stored input are read through their low 16 bits, so a record
-  // written by another path cannot push the products out of range. y[n-1] is not stored: it is
-  // recomputed from the accumulator. The last frame goes through the defining form, which also
-  // yields the accumulator to store.
-  // Kept out of line: the block loop gets the whole register file to itself.
-  template <int Channels>
-  [[gnu::noinline]] static void run(DCR_State &st, const int16_t *in, int16_t *out, uint32_t frames) {
-    if (frames == 0) return;
-    const int16_t b0 = low16(st.b0), b1 = low16(st.b1), a1 = low16(st.a1);
-    int32_t y1[Channels], xp[Channels];  // 16-bit values, held in full registers
-    int32_t acc[Channels];
-#pragma GCC unroll 2
-    for (int c = 0; c < Channels; ++c) {
-      acc[c] = st.acc16[c];
-      y1[c] = clamp16(round_shift32(acc[c], 15));
-      xp[c] = low16(st.x1[c]);
-    }
-    // The fast loop runs to the last frame by pointer, two frames a turn for mono so that the
-    // previous input never has to be copied between registers.
-    uint32_t f = 0;
-    if (b0 == kB0 && b1 == kB1 && a1 == kA1) {
-      const Sample *const end = in + size_t(frames - 1) * Channels;
-      f = frames - 1;
-#pragma GCC unroll 2
-      while (in != end) {
-#pragma GCC unroll 2
-        for (int c = 0; c < Channels; ++c) {
-          const int32_t x = in[c];
-          y1[c] = fast_step(x, xp[c], y1[c]);
-          out[c] = Sample(y1[c]);
-          xp[c] = x;
-        }
-        in += Channels;
-        out += Channels;
-      }
-    }
-    for (; f < frames; ++f) {
-#pragma GCC unroll 2
-      for (int c = 0; c < Channels; ++c) {
-        const int16_t x = in[c];
-        y1[c] = step(x, int16_t(xp[c]), int16_t(y1[c]), b0, b1, a1, acc[c]);
-        out[c] = int16_t(y1[c]);
-        xp[c] = x;
-      }
-      in += Channels;
-      out += Channels;
-    }
-#pragma GCC unroll 2
-    for (int c = 0; c < Channels; ++c) {
-      st.acc16[c] = acc[c];
-      st.x1[c] = xp[c];
-    }
+    Acc acc;
+    return step(x, xp, y1, {int16_t(kB0), int16_t(kB1), int16_t(kA1)}, acc);
   }
 };
+
+using FirstOrder16 = FirstOrder<Pcm16Arith>;
 
 }  // namespace dcr
 
