@@ -161,3 +161,16 @@ TEST(Filters, FirstOrderPathsHonourTheRecordCoefficients) {
       ASSERT_EQ(out[i], p == Path::Pcm16 ? m16(in[i]) : m32(in[i])) << i;
   }
 }
+
+// Saturation reached by small steps only (the steps stay within -32768..32767, the blocks where
+// the 32-bit sum cannot wrap): after a long stretch at -20000 the output sits near -4095 with the
+// offset held in the filter, so climbing to +20000 in steps of 20000 drives it past +32767.
+TEST(Filters, Pcm16SaturatesOnSmallSteps) {
+  std::vector<int32_t> in = constant(40000, -20000);
+  for (int i = 0; i < 200; ++i) in.push_back(i == 0 ? 0 : 20000);
+  for (int i = 0; i < 200; ++i) in.push_back(i == 0 ? 0 : -20000);
+  Instance inst(1, 48000);
+  const auto out = process_blocks(inst, Path::Pcm16, in, {40000, 400}, 1);
+  EXPECT_EQ(out[40001], 32767);
+  EXPECT_EQ(out, run_model(Path::Pcm16, in, 1));
+}

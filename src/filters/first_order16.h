@@ -2,7 +2,12 @@
 #ifndef DCR_FILTERS_FIRST_ORDER16_H
 #define DCR_FILTERS_FIRST_ORDER16_H
 
+#include <stddef.h>
 #include <stdint.h>
+
+#if defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
 
 #include "filters/first_order.h"
 #include "fixed_point.h"
@@ -50,6 +55,94 @@ struct Pcm16Arith {
     const int32_t v = y1 + ((h - 2 * y1) >> 14);
     if (__builtin_expect(uint32_t(v) + 0x8000u > 0xFFFFu, 0)) return slow_step(x, xp, y1);
     return v;
+  }
+
+  // Where the target saturates in one instruction (ssat on 32-bit ARM), a block whose input steps
+  // all lie within -32768..32767 needs no per-sample check: the defining sum cannot wrap there
+  // (|T| < 2^31), so y + ((h - 2y) >> 14) is T >> 15 exactly and saturating it is the defining
+  // form's clamp.
+#if defined(__ARM_FEATURE_SAT)
+  static constexpr bool kHasSaturatingStep = true;
+
+  // One sample: h = 16383 (x - xp) + 8192 as one multiply-accumulate, the chain as a subtract
+  // and an add with shifted operands, then ssat.
+  static inline int32_t saturating_step(int32_t x, int32_t xp, int32_t y1, int32_t k, int32_t half) {
+    const int32_t h = (x - xp) * k + half;
+    return __builtin_arm_ssat(y1 + ((h - 2 * y1) >> 14), 16);
+  }
+
+  // The loop up to `end`, two frames a turn so that the previous inputs stay where they were
+  // loaded instead of being copied between registers.
+  template <int Channels>
+  static void saturating_loop(const int16_t *&in, int16_t *&out, const int16_t *end, int32_t *y1, int32_t *xp) {
+    int32_t k = 16383, half = 8192;
+    __asm__("" : "+r"(k), "+r"(half));  // held in registers: one mla instead of rsb and add
+    const int16_t *p = in;
+    int16_t *q = out;
+    int32_t y[Channels], prev[Channels];
+#pragma GCC unroll 2
+    for (int c = 0; c < Channels; ++c) {
+      y[c] = y1[c];
+      prev[c] = xp[c];
+    }
+    if (((end - p) / Channels) & 1) {
+#pragma GCC unroll 2
+      for (int c = 0; c < Channels; ++c) {
+        const int32_t x = p[c];
+        q[c] = int16_t(y[c] = saturating_step(x, prev[c], y[c], k, half));
+        prev[c] = x;
+      }
+      p += Channels;
+      q += Channels;
+    }
+    for (; p != end; p += 2 * Channels, q += 2 * Channels) {
+#pragma GCC unroll 2
+      for (int c = 0; c < Channels; ++c) {
+        const int32_t x0 = p[c], x1 = p[Channels + c];
+        q[c] = int16_t(y[c] = saturating_step(x0, prev[c], y[c], k, half));
+        q[Channels + c] = int16_t(y[c] = saturating_step(x1, x0, y[c], k, half));
+        prev[c] = x1;
+      }
+    }
+#pragma GCC unroll 2
+    for (int c = 0; c < Channels; ++c) {
+      y1[c] = y[c];
+      xp[c] = prev[c];
+    }
+    in = p;
+    out = q;
+  }
+#else
+  static constexpr bool kHasSaturatingStep = false;
+  template <int Channels>
+  static void saturating_loop(const int16_t *&, int16_t *&, const int16_t *, int32_t *, int32_t *) {}
+#endif
+
+  // True when every input step of the first `frames` frames (the first against the stored
+  // input) lies within -32768..32767, that is when every x - xp + 32768 fits in 16 bits.
+  template <int Channels>
+  static bool steps_cannot_wrap(const int16_t *in, const int32_t *xp, uint32_t frames) {
+    if (frames == 0) return true;
+    uint32_t bits = 0;
+    for (int c = 0; c < Channels; ++c) bits |= uint32_t(in[c] - xp[c] + 32768);
+    const int16_t *p = in + Channels;
+    const int16_t *const end = in + size_t(frames) * Channels;
+#if defined(__ARM_NEON)
+    // Eight steps at a time: the halving difference (x - xp) >> 1 never overflows, and is within
+    // -16384..16383 (so + 16384 leaves the sign bit clear) for every step that is. One step, 32768,
+    // is refused although it could not wrap either; that block just takes the checked loop.
+    int16x8_t acc = vdupq_n_s16(0);
+    const int16x8_t bias = vdupq_n_s16(16384);
+    for (; end - p >= 8; p += 8) {
+      const int16x8_t half = vhsubq_s16(vld1q_s16(p), vld1q_s16(p - Channels));
+      acc = vorrq_s16(acc, vaddq_s16(half, bias));
+    }
+    const int16x4_t folded = vorr_s16(vget_low_s16(acc), vget_high_s16(acc));
+    const uint64_t lanes = vget_lane_u64(vreinterpret_u64_s16(folded), 0);
+    if (lanes & 0x8000800080008000ull) return false;
+#endif
+    for (; p != end; ++p) bits |= uint32_t(*p - p[-Channels] + 32768);
+    return (bits >> 16) == 0;
   }
 
   [[gnu::noinline, gnu::cold]] static int32_t slow_step(int32_t x, int32_t xp, int32_t y1) {

@@ -38,6 +38,7 @@ struct Word32Arith {
   // The same sample with the reset's coefficients, on a shorter chain: as in the 16-bit filter,
   //   (32764 y + 32766 d + 16384) >> 15 == y + ((h - 2y) >> 14),  h = 16383 d + 8192,
   // for the input step d = x - xp, exact in 64 bits (every term stays below 2^47).
+  static constexpr bool kHasSaturatingStep = false;
   static inline int32_t fast_step(int32_t x, int32_t xp, int32_t y1) {
     const int64_t h = mul32x32(16383, x) - mul32x32(16383, xp) + 8192;
     const int64_t v = y1 + ((h - 2 * int64_t(y1)) >> 14);
