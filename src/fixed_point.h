@@ -28,14 +28,23 @@ inline int64_t mul32x32(int32_t a, int32_t b) {
 constexpr int64_t mul32x32(int32_t a, int32_t b) { return mul32x32_portable(a, b); }
 #endif
 
-// Signed 32 x unsigned 32 -> 64-bit signed product. |result| < 2^63, fits in 64 bits.
-constexpr int64_t mul32xu32(int32_t a, uint32_t b) { return int64_t(a) * int64_t(b); }
-
 // Two's-complement sums and doublings that wrap modulo 2^32 or 2^64 on purpose.
 constexpr int32_t wrap_add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 constexpr int64_t wrap_add64(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
 constexpr int64_t wrap_shl64(int64_t a, unsigned s) { return int64_t(uint64_t(a) << s); }
 constexpr int32_t wrap_shl32(int32_t a, unsigned s) { return int32_t(uint32_t(a) << s); }
+
+// acc + a * b, the 32 x 32 -> 64-bit product accumulated modulo 2^64.
+#if defined(__arm__) && defined(__GNUC__)
+inline int64_t mac32x32(int64_t acc, int32_t a, int32_t b) {  // one smlal
+  uint32_t lo = uint32_t(uint64_t(acc));
+  uint32_t hi = uint32_t(uint64_t(acc) >> 32);
+  __asm__("smlal %0, %1, %2, %3" : "+r"(lo), "+r"(hi) : "r"(a), "r"(b));
+  return int64_t((uint64_t(hi) << 32) | lo);
+}
+#else
+inline int64_t mac32x32(int64_t acc, int32_t a, int32_t b) { return wrap_add64(acc, mul32x32(a, b)); }
+#endif
 
 // Round half up and drop `s` fraction bits: (v + 2^(s-1)) >> s, the add wrapping as above.
 constexpr int32_t round_shift32(int32_t v, unsigned s) {
@@ -81,7 +90,7 @@ constexpr int16_t low16(int32_t v) { return int16_t(uint16_t(uint32_t(v))); }
 // High 32 bits of the 64-bit product of a signed and an unsigned 32-bit value, i.e.
 // floor(a * b / 2^32); it fits in 32 bits. Formed from the unsigned product: reading a as unsigned
 // adds 2^32 * b when a < 0, which only changes the high word.
-constexpr int32_t mulhi32xu32(int32_t a, uint32_t b) {
+inline int32_t mulhi32xu32(int32_t a, uint32_t b) {
   const uint32_t hi = uint32_t((uint64_t(uint32_t(a)) * b) >> 32);
   return int32_t(hi - (a < 0 ? b : 0u));
 }

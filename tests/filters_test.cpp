@@ -174,3 +174,21 @@ TEST(Filters, Pcm16SaturatesOnSmallSteps) {
   EXPECT_EQ(out[40001], 32767);
   EXPECT_EQ(out, run_model(Path::Pcm16, in, 1));
 }
+
+// Likewise the second-order path: other coefficients than the reset's (here with the signs of the
+// feedback coefficients swapped) take the general form and must match the model exactly.
+TEST(Filters, HighPrecisionHonoursTheRecordCoefficients) {
+  std::mt19937 rng(22);
+  std::vector<int32_t> in(4000);
+  for (auto &v : in) v = loud_sample(Path::HighPrecision, rng) >> (rng() % 4);
+  Instance inst(1, 96000);
+  inst.st().hpGain = 0x40000000;
+  inst.st().hpA1 = -0x20000000;
+  inst.st().hpA2 = 0x10000000;
+  const auto out = process_blocks(inst, Path::HighPrecision, in, {1, 999, 3000}, 1);
+  ModelHp m;
+  m.gain = 0x40000000;
+  m.a1 = -0x20000000;
+  m.a2 = 0x10000000;
+  for (size_t i = 0; i < in.size(); ++i) ASSERT_EQ(out[i], m(in[i])) << i;
+}

@@ -128,6 +128,7 @@ struct Model32 {
 struct ModelHp {
   int64_t y1 = 0, y2 = 0;
   int32_t x1 = 0, x2 = 0;
+  int32_t gain = 0x7FFF781F, a1 = 0x7FFF781F, a2 = int32_t(0xC00087E0);
   static int64_t mulshr(int64_t y, int32_t a) {
 #if defined(__SIZEOF_INT128__)
     return int64_t((__int128(y) * a) >> 32);
@@ -137,8 +138,7 @@ struct ModelHp {
   }
   int32_t operator()(int32_t x) {
     const int64_t d = (x >> 3) - 2 * int64_t(x1 >> 3) + (x2 >> 3);
-    const uint64_t s = uint64_t(int64_t(0x7FFF781F) * d) + uint64_t(mulshr(y1, 0x7FFF781F)) +
-                       uint64_t(mulshr(y2, int32_t(0xC00087E0)));
+    const uint64_t s = uint64_t(int64_t(gain) * d) + uint64_t(mulshr(y1, a1)) + uint64_t(mulshr(y2, a2));
     const int64_t y = int64_t(2 * s + 0x10000000u) >> 29;
     y2 = y1;
     y1 = int64_t(4 * s);
