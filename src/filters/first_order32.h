@@ -40,9 +40,14 @@ struct Word32Arith {
   // for the input step d = x - xp, exact in 64 bits (every term stays below 2^47).
   static constexpr bool kHasSaturatingStep = false;
   static inline int32_t fast_step(int32_t x, int32_t xp, int32_t y1) {
-    const int64_t h = mul32x32(16383, x) - mul32x32(16383, xp) + 8192;
-    const int64_t v = y1 + ((h - 2 * int64_t(y1)) >> 14);
-    return clamp32_rare(v);
+#if defined(__arm__)
+    // h - 2y as three multiply-accumulates onto 8192 (smlal), the one that needs the previous
+    // output last so that the other two stay off the feedback chain.
+    const int64_t t = mac32x32(mac32x32(mac32x32(8192, 16383, x), -16383, xp), -2, y1);
+#else
+    const int64_t t = mul32x32(16383, x) - mul32x32(16383, xp) + 8192 - 2 * int64_t(y1);
+#endif
+    return clamp32_rare(y1 + (t >> 14));
   }
 };
 
