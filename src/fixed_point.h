@@ -58,27 +58,15 @@ constexpr int64_t round_shift64(int64_t v, unsigned s) {
 constexpr int16_t clamp16(int32_t v) {
   return int16_t(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v);
 }
-constexpr int16_t clamp16(int64_t v) {
-  return int16_t(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v);
-}
 constexpr int32_t clamp32(int64_t v) {
   return int32_t(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
 }
 
-// Saturation as a rarely taken branch, for the filters' hot loops: in-range values, the common
-// case, pass on a predicted branch instead of a chain of conditional moves that every output
-// would wait for. The out-of-range case is a call the compiler cannot turn into a select.
-[[gnu::noinline, gnu::cold]] inline int16_t clamp16_cold(int32_t v) { return clamp16(v); }
+// Saturation to 32 bits as a rarely taken branch, for the filters' hot loops: in-range values,
+// the common case, pass on a predicted branch instead of a chain of conditional moves that every
+// output would wait for. The out-of-range case is a call the compiler cannot turn into a select.
 [[gnu::noinline, gnu::cold]] inline int32_t clamp32_cold(int64_t v) { return clamp32(v); }
 
-inline int16_t clamp16_rare(int32_t v) {
-#if defined(__ARM_FEATURE_SAT)
-  return int16_t(__builtin_arm_ssat(v, 16));  // one instruction, no branch
-#else
-  if (__builtin_expect(uint32_t(v) + 0x8000u > 0xFFFFu, 0)) return clamp16_cold(v);
-  return int16_t(v);
-#endif
-}
 inline int32_t clamp32_rare(int64_t v) {
   if (__builtin_expect(v != int32_t(v), 0)) return clamp32_cold(v);
   return int32_t(v);
