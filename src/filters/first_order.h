@@ -17,19 +17,14 @@ struct FirstOrder {
   using Sample = typename Arith::Sample;
   using Acc = typename Arith::Acc;
 
-  // Filters `frames` interleaved frames of `Channels` channels, each channel with its own
-  // history, held in locals for the block and written back once. y[n-1] is not stored: it is
-  // recomputed from the stored accumulator. With the reset's coefficients all frames but the last
-  // take the short-chain form; the last takes the defining form, which also yields the
-  // accumulator to store. Kept out of line: the loop gets the whole register file to itself.
   // The short-chain loop over the frames up to `end`, advancing the pointers and the history.
-  template <int Channels, int32_t (*Step)(int32_t, int32_t, int32_t)>
+  template <int Channels>
   static inline void fast_loop(const Sample *&in, Sample *&out, const Sample *end, int32_t *y1, int32_t *xp) {
     while (in != end) {
 #pragma GCC unroll 2
       for (int c = 0; c < Channels; ++c) {
         const int32_t x = in[c];
-        y1[c] = Step(x, xp[c], y1[c]);
+        y1[c] = Arith::fast_step(x, xp[c], y1[c]);
         out[c] = Sample(y1[c]);
         xp[c] = x;
       }
@@ -38,6 +33,12 @@ struct FirstOrder {
     }
   }
 
+  // Filters `frames` interleaved frames of `Channels` channels, each channel with its own
+  // history, held in locals for the block and written back once. y[n-1] is not stored: it is
+  // recomputed from the stored accumulator. With the reset's coefficients all frames but the last
+  // take the short-chain form (without per-sample checks where the arithmetic offers a
+  // saturating form and the block allows it); the last takes the defining form, which also yields
+  // the accumulator to store. Kept out of line: the loop gets the whole register file to itself.
   template <int Channels>
   [[gnu::noinline]] static void run(DCR_State &st, const Sample *in, Sample *out, uint32_t frames) {
     if (frames == 0) return;
@@ -52,15 +53,12 @@ struct FirstOrder {
     }
     if (Arith::is_reset_set(k)) {
       const Sample *const end = in + size_t(frames - 1) * Channels;
+      bool saturating = false;
       if constexpr (Arith::kHasSaturatingStep) {
-        if (Arith::template steps_cannot_wrap<Channels>(in, xp, frames - 1)) {
-          Arith::template saturating_loop<Channels>(in, out, end, y1, xp);
-        } else {
-          fast_loop<Channels, Arith::fast_step>(in, out, end, y1, xp);
-        }
-      } else {
-        fast_loop<Channels, Arith::fast_step>(in, out, end, y1, xp);
+        saturating = Arith::template steps_cannot_wrap<Channels>(in, xp, frames - 1);
+        if (saturating) Arith::template saturating_loop<Channels>(in, out, end, y1, xp);
       }
+      if (!saturating) fast_loop<Channels>(in, out, end, y1, xp);
       frames = 1;
     }
     for (uint32_t f = 0; f < frames; ++f) {

@@ -49,10 +49,16 @@ struct Pcm16Arith {
   //   T >> 15 == y + ((h - 2y) >> 14),  h = 16383 (x - xp) + 8192,
   // where h needs no feedback and nothing can overflow in 32 bits. That value leaves the 16-bit
   // range whenever the defining sum wraps or saturates, so those rare samples take the defining
-  // form and come out exactly as it gives them.
+  // form and come out exactly as it gives them. (`k` and `half` are 16383 and 8192, passed in so
+  // that a loop can keep them in registers.)
+  static inline int32_t short_chain(int32_t x, int32_t xp, int32_t y1, int32_t k = 16383,
+                                    int32_t half = 8192) {
+    const int32_t h = (x - xp) * k + half;
+    return y1 + ((h - 2 * y1) >> 14);
+  }
+
   static inline int32_t fast_step(int32_t x, int32_t xp, int32_t y1) {
-    const int32_t h = 16383 * (x - xp) + 8192;
-    const int32_t v = y1 + ((h - 2 * y1) >> 14);
+    const int32_t v = short_chain(x, xp, y1);
     if (__builtin_expect(uint32_t(v) + 0x8000u > 0xFFFFu, 0)) return slow_step(x, xp, y1);
     return v;
   }
@@ -64,11 +70,10 @@ struct Pcm16Arith {
 #if defined(__ARM_FEATURE_SAT)
   static constexpr bool kHasSaturatingStep = true;
 
-  // One sample: h = 16383 (x - xp) + 8192 as one multiply-accumulate, the chain as a subtract
-  // and an add with shifted operands, then ssat.
+  // One sample: h as one multiply-accumulate, the chain as a subtract and an add with shifted
+  // operands, then ssat.
   static inline int32_t saturating_step(int32_t x, int32_t xp, int32_t y1, int32_t k, int32_t half) {
-    const int32_t h = (x - xp) * k + half;
-    return __builtin_arm_ssat(y1 + ((h - 2 * y1) >> 14), 16);
+    return __builtin_arm_ssat(short_chain(x, xp, y1, k, half), 16);
   }
 
   // The loop up to `end`, two frames a turn so that the previous inputs stay where they were
@@ -112,11 +117,6 @@ struct Pcm16Arith {
     in = p;
     out = q;
   }
-#else
-  static constexpr bool kHasSaturatingStep = false;
-  template <int Channels>
-  static void saturating_loop(const int16_t *&, int16_t *&, const int16_t *, int32_t *, int32_t *) {}
-#endif
 
   // True when every input step of the first `frames` frames (the first against the stored
   // input) lies within -32768..32767, that is when every x - xp + 32768 fits in 16 bits.
@@ -144,6 +144,9 @@ struct Pcm16Arith {
     for (; p != end; ++p) bits |= uint32_t(*p - p[-Channels] + 32768);
     return (bits >> 16) == 0;
   }
+#else
+  static constexpr bool kHasSaturatingStep = false;
+#endif
 
   [[gnu::noinline, gnu::cold]] static int32_t slow_step(int32_t x, int32_t xp, int32_t y1) {
     Acc acc;

@@ -35,10 +35,11 @@ struct Word32Arith {
     return clamp32(round_shift64(acc, 15));
   }
 
+  static constexpr bool kHasSaturatingStep = false;  // the clamp to 32 bits stays a branch
+
   // The same sample with the reset's coefficients, on a shorter chain: as in the 16-bit filter,
   //   (32764 y + 32766 d + 16384) >> 15 == y + ((h - 2y) >> 14),  h = 16383 d + 8192,
   // for the input step d = x - xp, exact in 64 bits (every term stays below 2^47).
-  static constexpr bool kHasSaturatingStep = false;
   static inline int32_t fast_step(int32_t x, int32_t xp, int32_t y1) {
 #if defined(__arm__)
     // h - 2y as three multiply-accumulates onto 8192 (smlal), the one that needs the previous

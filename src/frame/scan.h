@@ -21,46 +21,42 @@ constexpr uint32_t sound_mask(int32_t) { return ~uint32_t(0x1FFFF); }
 
 constexpr uint32_t kScanChunkBytes = 128;
 
-// True when all `count` samples are silent.
-template <typename Sample>
-bool is_silent(const Sample *p, uint32_t count) {
-  using Bits = decltype(silence_bits(Sample()));
-  constexpr size_t kChunk = kScanChunkBytes / sizeof(Sample);
-  constexpr uint32_t kMask = sound_mask(Sample());
-  const Sample *const end = p + count;
-  for (; size_t(end - p) >= kChunk; p += kChunk) {
-    Bits bits = 0;
-    for (size_t j = 0; j < kChunk; ++j) bits |= silence_bits(p[j]);
-    if (bits & kMask) return false;
-  }
-  Bits bits = 0;
-  for (; p != end; ++p) bits |= silence_bits(*p);
-  return (bits & kMask) == 0;
-}
-
-// Copies `in` to `out` chunk by chunk while the input stays silent. Returns true when all `count`
-// samples were silent (and so all were copied); on sound it stops, and the caller's filter then
-// overwrites what was copied. `in` and `out` must not overlap.
-template <typename Sample>
-bool copy_if_silent(const Sample *__restrict in, Sample *__restrict out, uint32_t count) {
+// Scans `count` samples for sound and, with kCopy, copies them to `out` as it goes (`in` and
+// `out` must then not overlap). Returns true when all were silent; on sound it stops at the end
+// of the chunk that holds it, and the caller's filter overwrites whatever was copied.
+template <bool kCopy, typename Sample>
+bool scan_silence(const Sample *__restrict in, Sample *__restrict out, uint32_t count) {
   using Bits = decltype(silence_bits(Sample()));
   constexpr size_t kChunk = kScanChunkBytes / sizeof(Sample);
   constexpr uint32_t kMask = sound_mask(Sample());
   const Sample *const end = in + count;
-  for (; size_t(end - in) >= kChunk; in += kChunk, out += kChunk) {
+  for (; size_t(end - in) >= kChunk; in += kChunk) {
     Bits bits = 0;
     for (size_t j = 0; j < kChunk; ++j) {
       bits |= silence_bits(in[j]);
-      out[j] = in[j];
+      if constexpr (kCopy) out[j] = in[j];
     }
     if (bits & kMask) return false;
+    if constexpr (kCopy) out += kChunk;
   }
   Bits bits = 0;
-  for (; in != end; ++in, ++out) {
-    bits |= silence_bits(*in);
-    *out = *in;
+  for (size_t j = 0; in + j != end; ++j) {
+    bits |= silence_bits(in[j]);
+    if constexpr (kCopy) out[j] = in[j];
   }
   return (bits & kMask) == 0;
+}
+
+// True when all `count` samples are silent.
+template <typename Sample>
+bool is_silent(const Sample *p, uint32_t count) {
+  return scan_silence<false>(p, static_cast<Sample *>(nullptr), count);
+}
+
+// Copies `in` to `out` while the input stays silent; true when all `count` samples were silent.
+template <typename Sample>
+bool copy_if_silent(const Sample *in, Sample *out, uint32_t count) {
+  return scan_silence<true>(in, out, count);
 }
 
 }  // namespace dcr
