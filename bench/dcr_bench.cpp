@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Throughput of the three processing calls in each regime, beside yardsticks measured in the
 // same run: memcpy of the same bytes, the bare first-order feedback chain (the speed limit of a
 // first-order filter: each output waits for the previous one), and a straightforward per-sample

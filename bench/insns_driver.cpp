@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs one processing call `blocks` times in one regime, for counting the instructions a block
 // costs under qemu-arm (bench/arm-insns). Everything but the number of blocks is the same from one
 // run to the next, so the difference between two runs is the cost of the extra blocks.

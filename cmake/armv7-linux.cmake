@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Shared part of the ARMv7-A cross toolchains: the including file sets DCR_TRIPLE and
 # DCR_FLOAT_ABI. Thumb-2 with NEON; tests run under qemu-arm (Debian's qemu-user) with the cross
 # toolchain's libraries.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* Filters two seconds of a generated 16-bit tone that sits on a DC offset, in 10 ms blocks, and
  * prints the DC (mean) of the input and of the output's last second. */
 #include <math.h>

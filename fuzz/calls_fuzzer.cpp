@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz harness: a program of calls on one or two instances (open, reconfigure and processing on
 // any entry point with any counts, in place or not, with null pointers now and then), checking on
 // every call what the header promises, then the whole program again on fresh instances, which

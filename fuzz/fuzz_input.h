@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared pieces of the fuzz harnesses: a reader that turns fuzz bytes into choices (running out
 // of bytes gives zeros, so every input is a valid program), the three calls behind one switch,
 // and sample patterns that reach sound, exact silence, near-silence and full scale.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs a fuzz harness over saved inputs without libFuzzer: each argument is a file or a directory
 // of files. Used as an ordinary test that replays the committed corpus on every build.
 #include <dirent.h>

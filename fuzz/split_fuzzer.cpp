@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz harness for block-split invariance: a stream of blocks processed whole on one instance and
 // in fuzz-chosen whole-frame pieces that keep each block's silence class on another must give the
 // same bytes and the same record. The one difference by design: in the 32-bit formats, once a

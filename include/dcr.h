@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * dcr: DC-offset removal for 16-bit and 32-bit PCM audio, block by block.
  *

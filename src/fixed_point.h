@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Named fixed-point helpers: every kernel and the tail do their arithmetic through these.
 //
 // Arithmetic that must wrap is done in unsigned types here and nowhere else, so that no kernel

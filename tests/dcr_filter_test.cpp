@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The WAV tool against the library: its output equals, byte for byte, what the library gives for
 // the same samples in the same blocks; bad input fails cleanly and leaves no output behind.
 #include <fcntl.h>

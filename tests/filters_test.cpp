@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The three filters on worked sequences: rounding, settling, saturation and the pre-shift.
 #include <gtest/gtest.h>
 

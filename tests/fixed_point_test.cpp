@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fixed-point helpers where a fast form stands beside a portable one.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The block shell: length negotiation, refusals, the idle bypass, partial frames and in-place use.
 #include <gtest/gtest.h>
 #include <sys/mman.h>

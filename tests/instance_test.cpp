@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sizing, opening and reconfiguring instances.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An hour of 48 kHz stereo through each path, in blocks of varying size: sound, digital silence,
 // near-silence and full-scale squares. Every minute ends in a long silence, so the tail returns
 // the instance to idle and the next minute, identical input in identical blocks, must give

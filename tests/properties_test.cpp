@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Properties over random streams: the output does not depend on how a stream is cut into blocks,
 // and every path equals its per-sample model wherever the stream has sound.
 #include <gtest/gtest.h>

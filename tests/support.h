@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test fixtures: an instance in its own aligned block, the three paths behind one call, and
 // straightforward per-sample models of the three filters to hold the library against.
 #ifndef DCR_TESTS_SUPPORT_H

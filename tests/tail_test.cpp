@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The silence tail: hold, fade and zero phases, their arithmetic, and the reset at the end.
 #include <gtest/gtest.h>
 

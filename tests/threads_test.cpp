@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Independent instances on different threads: each thread's output equals what the same calls
 // give on one thread. Built and run under ThreadSanitizer as well (the tsan preset).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // dcr-filter: removes DC offset from a sound file with the dcr library, block by block, and
 // prints a summary per channel.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // dcr-response: measures what the shipped fixed-point code does, through the public API: the
 // magnitude response of each path at each rate with settings of its own (sine waves from 0.1 Hz
 // to Nyquist), the -3 dB corner next to the corner of the ideal filter with the same

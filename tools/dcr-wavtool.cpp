@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers for the main job and the tool tests: writes the example recording, and turns a sound
 // file into CSV for plotting.
 //

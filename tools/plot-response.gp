@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Plots the CSV files of dcr-response. Usage: gnuplot -e "data='DIR'; out='DIR'" tools/plot-response.gp
 set datafile separator ','
 set terminal pngcairo size 960,600 font ',10'

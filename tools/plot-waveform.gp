@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Before/after waveform of the main job. Usage: gnuplot -e "before='A.csv'; after='B.csv'; out='W.png'" tools/plot-waveform.gp
 set datafile separator ','
 set terminal pngcairo size 960,640 font ',10'

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The first-order DC blocker's block loop, shared by the 16-bit and 32-bit filters:
 //   y[n] = b0*x[n] + b1*x[n-1] + a1*y[n-1],  b0 = 32766, b1 = -32766, a1 = 32764 (Q15),
 // a zero at DC and a pole at 0.99987793 (3 dB down near 0.93 Hz at 48000 Hz). `Arith` supplies

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The 16-bit first-order filter: Q15 arithmetic in 32 bits, saturated to 16 bits.
 #ifndef DCR_FILTERS_FIRST_ORDER16_H
 #define DCR_FILTERS_FIRST_ORDER16_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The 32-bit first-order filter: the 16-bit filter's Q15 coefficients with 64-bit accumulation
 // and saturation to 32 bits.
 #ifndef DCR_FILTERS_FIRST_ORDER32_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // 32-bit second-order DC blocker, the high-precision path for rates above 48000 Hz:
 //   y[n] = g*(x[n] - 2x[n-1] + x[n-2]) + a1*y[n-1] + a2*y[n-2],
 // g = 0.99998380 (Q31), a1 = 1.99996760 and a2 = -0.99996760 (Q30): a double zero at DC and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The block shell shared by the three processing calls: check the instance, agree on the length,
 // scan for silence, copy silent blocks through while idle, otherwise filter, report the counts and
 // hand silent blocks of an active instance to the silence tail.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The three exported processing calls: each is the shared block shell over its filter.
 #include "filters/first_order16.h"
 #include "filters/first_order32.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The silence scan of the block shell, and the bypass copy fused with it.
 //
 // Both work in fixed-size chunks: the OR reduction inside a chunk has no early exit, so the

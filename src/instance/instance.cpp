@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sizing, opening, reconfiguring and closing instances; the reset they all share.
 #include "instance/state.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The instance record and the one routine that configures and clears it.
 #ifndef DCR_INSTANCE_STATE_H
 #define DCR_INSTANCE_STATE_H

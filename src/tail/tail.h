@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The silence tail: after sound, silent input is held, faded linearly to zero, then zeroed, and at
 // the end of the fade the instance resets itself to idle.
 #ifndef DCR_TAIL_H

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* A C99 program on the public header alone, linked against the shared library: it must compile
  * with -std=c99 -pedantic and behave as the header says. */
 #include <stdint.h>

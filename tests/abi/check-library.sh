@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Checks what the built library shows the dynamic linker: exactly the public names defined, libc as
 # the only needed library, and nothing imported but memory copy/fill routines and the loader's own
 # hooks (so no call can allocate, lock or do I/O).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The public header alone in a C++17 translation unit: extern "C" linkage, no C++-only constructs.
 #include "dcr.h"
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* Loads the shared library at run time and resolves every public name, as the platform's dynamic
  * linker does for a client; then drives one call through the resolved pointers. */
 #include <dlfcn.h>

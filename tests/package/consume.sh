@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the built library into a fresh prefix, then builds and runs the consumer in
 # consumer/ against it twice: through find_package(dcr CONFIG) and through pkg-config.
 # Usage: consume.sh BUILD_DIR WORK_DIR C_COMPILER C_FLAGS [TOOLCHAIN_FILE] [EMULATOR...]

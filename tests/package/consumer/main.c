@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* A tiny program built outside the project against an installed dcr. */
 #include <stdio.h>
 
