@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: Apache-2.0
+// The kernel each processing call runs on the target being built.
+//
+// The portable filters (FirstOrder16, FirstOrder32, SecondOrder32) are the reference and run
+// everywhere. A target that has a faster kernel for one of them specialises `TargetOf` for it in
+// its own header, included below; the kernel has the same interface (Sample, run<Channels>) and
+// is proven equal to the portable one on the same blocks, output and record alike.
+#ifndef DCR_FILTERS_KERNELS_H
+#define DCR_FILTERS_KERNELS_H
+
+#include "filters/first_order16.h"
+#include "filters/first_order32.h"
+#include "filters/second_order.h"
+
+namespace dcr {
+
+template <typename Portable>
+struct TargetOf {
+  using type = Portable;
+};
+
+}  // namespace dcr
+
+// Target-specific kernels, chosen at compile time, go here (for example under src/filters/arm/).
+
+namespace dcr {
+
+template <typename Portable>
+using TargetKernel = typename TargetOf<Portable>::type;
+
+}  // namespace dcr
+
+#endif  // DCR_FILTERS_KERNELS_H
