@@ -1,0 +1,300 @@
+# SPDX-License-Identifier: Apache-2.0
+"""DC-offset removal with the dcr library's own fixed-point code, from Python.
+
+    import numpy as np, dcr
+    f = dcr.Filter(channels=2, rate=48000)          # path "auto"
+    y = f.process_blocks(x, dcr.block_frames(48000, 10.0))   # x: int16 or int32, frames x 2
+
+Every call goes to libdcr through ctypes: the output is the library's, bit for bit. numpy arrays
+(int16/int32, 1-D interleaved or frames x channels, C-contiguous), array.array ('h' or a 4-byte
+signed code such as 'i'), bytes and bytearray are accepted; the output has the input's type and
+shape. numpy is used when it is installed and needed by nothing else.
+"""
+
+import array
+import ctypes
+import threading
+
+from . import _library
+
+try:
+    import numpy as _np
+except ImportError:
+    _np = None
+
+__version__ = "1.0.0"
+__all__ = ["Filter", "Error", "PATHS", "block_frames", "tail_table", "library_path",
+           "INSTANCE_BYTES"]
+
+_lib, library_path = _library.load()
+
+_size = ctypes.c_int32(0)
+_lib.DCR_GetBufferSize(ctypes.byref(_size))
+INSTANCE_BYTES = _size.value
+"""Bytes of memory each instance takes, as the library reports it."""
+
+# One call takes at most this many bytes; a longer block would be cut by the library.
+_MAX_BLOCK_BYTES = 0x7FFFFFF8
+
+PATHS = ("auto", "16", "first-order", "high-precision")
+"""The processing paths: "16" is DCR_Process on int16 samples, "first-order" DCR_Process_24 and
+"high-precision" DCR_Process_24_High_Precision on int32 words. "auto" picks the one dcr-filter
+picks: "16" for int16 samples, and for int32 words "first-order" up to 48000 Hz and
+"high-precision" above."""
+
+_CALLS = {"16": _lib.DCR_Process, "first-order": _lib.DCR_Process_24,
+          "high-precision": _lib.DCR_Process_24_High_Precision}
+_WIDTH = {"16": 2, "first-order": 4, "high-precision": 4}
+_CTYPE = {2: ctypes.c_int16, 4: ctypes.c_int32}
+
+# Tail-table rows, in the library's order; the last is the fallback for every other rate.
+_TABLE_RATES = (192000, 96000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, None)
+
+
+class Error(RuntimeError):
+    """The library refused a call."""
+
+
+def block_frames(rate, block_ms=10.0):
+    """Frames in a block of block_ms milliseconds at rate Hz, rounded as dcr-filter rounds."""
+    frames = float(rate) * float(block_ms) / 1000.0
+    whole = int(frames + 0.5) if frames >= 0 else -int(-frames + 0.5)
+    if whole < 1:
+        raise ValueError("a block of %g ms is shorter than one frame at %s Hz" % (block_ms, rate))
+    return whole
+
+
+def tail_table():
+    """The silence-tail settings, one row per rate: (rate or None for the fallback row, hold
+    frames, fade frames, Q15 gain step per fade frame)."""
+    rows = len(_TABLE_RATES)
+    columns = [(ctypes.c_int32 * rows).in_dll(_lib, name) for name in (
+        "DC_Removal_Hold_Sample_Count_Table", "DC_Removal_Ramp_Sample_Count_Table",
+        "DC_Removal_Gain_Step_Table")]
+    return [(_TABLE_RATES[row],) + tuple(column[row] for column in columns)
+            for row in range(rows)]
+
+
+def _integer(name, value, low, high):
+    if isinstance(value, bool) or not hasattr(value, "__index__"):
+        raise TypeError("%s must be an integer, not %s" % (name, type(value).__name__))
+    value = value.__index__()
+    if not low <= value <= high:
+        raise ValueError("%s must be between %d and %d, not %d" % (name, low, high, value))
+    return value
+
+
+def _check_path(path):
+    if path not in PATHS:
+        raise ValueError("path must be one of %s, not %r" % (", ".join(map(repr, PATHS)), path))
+    return path
+
+
+class _Samples:
+    """One input, taken apart: sample width, addresses of input and output, sample count, and
+    how to hand the output back."""
+    __slots__ = ("width", "source", "target", "count", "result", "keep")
+
+
+class Filter:
+    """One dcr instance, in 8-byte aligned memory this object owns.
+
+    channels: 1 (mono) or 2 (interleaved stereo). rate: sample rate in Hz. path: see PATHS; with
+    "auto" the path is fixed by the sample type of the first block processed, until the next
+    reconfigure(). An instance is driven through one path only, so a block of the other sample
+    width is refused with TypeError.
+
+    Calls on one Filter are serialised by a lock, as the library requires; different Filters
+    run in parallel.
+    """
+
+    def __init__(self, channels, rate, path="auto"):
+        self._channels = _integer("channels", channels, 1, 2)
+        self._rate = _integer("rate", rate, 1, 0xFFFFFFFF)
+        self._path = _check_path(path)
+        self._resolved = None if path == "auto" else path
+        self._memory = (ctypes.c_uint64 * ((INSTANCE_BYTES + 7) // 8))()
+        self._lock = threading.Lock()
+        handle = _lib.DCR_Open(self._memory, self._channels, self._rate, 0)
+        if handle != ctypes.addressof(self._memory):
+            raise Error("DCR_Open did not open the instance in its block")
+        self._handle = handle
+
+    @property
+    def channels(self):
+        return self._channels
+
+    @property
+    def rate(self):
+        return self._rate
+
+    @property
+    def path(self):
+        """The path as asked for ("auto" stays "auto")."""
+        return self._path
+
+    @property
+    def resolved_path(self):
+        """The path in use: the one asked for, or what "auto" chose; None while "auto" has not
+        seen a block yet."""
+        return self._resolved
+
+    def __repr__(self):
+        return "dcr.Filter(channels=%d, rate=%d, path=%r)" % (self._channels, self._rate,
+                                                              self._path)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def close(self):
+        """Closes the instance; the Filter cannot process afterwards."""
+        with self._lock:
+            if self._handle is not None:
+                _lib.DCR_Close(self._handle)
+                self._handle = None
+
+    def reconfigure(self, channels=None, rate=None, path=None):
+        """Changes channel count, rate or path (None keeps each) and clears the instance as a new
+        one: filter history, silence tail and idle state. With path "auto" the path is chosen
+        again by the next block."""
+        channels = self._channels if channels is None else _integer("channels", channels, 1, 2)
+        rate = self._rate if rate is None else _integer("rate", rate, 1, 0xFFFFFFFF)
+        path = self._path if path is None else _check_path(path)
+        with self._lock:
+            self._require_open()
+            if _lib.DCR_ReConfig(self._handle, channels, rate, 0) != self._handle:
+                raise Error("DCR_ReConfig refused the instance")
+            self._channels, self._rate, self._path = channels, rate, path
+            self._resolved = None if path == "auto" else path
+
+    def process(self, samples):
+        """Filters one block with one library call; returns the output, same type and shape."""
+        with self._lock:
+            s = self._take(samples)
+            self._call(s, 0, s.count)
+            return s.result()
+
+    def process_blocks(self, samples, block_frames):
+        """Filters samples as consecutive blocks of block_frames frames (the last may be
+        shorter), one library call each, as dcr-filter does; returns the output like process."""
+        block_frames = _integer("block_frames", block_frames, 1, _MAX_BLOCK_BYTES)
+        with self._lock:
+            s = self._take(samples)
+            step = block_frames * self._channels
+            for first in range(0, s.count, step):
+                self._call(s, first, min(step, s.count - first))
+            return s.result()
+
+    def _require_open(self):
+        if self._handle is None:
+            raise ValueError("the filter is closed")
+
+    def _call(self, s, first, count):
+        nbytes = count * s.width
+        if nbytes > _MAX_BLOCK_BYTES:
+            raise ValueError("a block of %d bytes is more than one library call takes (%d); "
+                             "use process_blocks" % (nbytes, _MAX_BLOCK_BYTES))
+        in_bytes = ctypes.c_uint32(nbytes)
+        out_bytes = ctypes.c_uint32(nbytes)
+        offset = first * s.width
+        done = _CALLS[self._resolved](self._handle, s.source + offset, ctypes.byref(in_bytes),
+                                      s.target + offset, ctypes.byref(out_bytes))
+        if done != nbytes or out_bytes.value != nbytes or in_bytes.value != 0:
+            raise Error("the library refused a block of %d bytes on the %s path (returned %d)"
+                        % (nbytes, self._resolved, done))
+
+    def _settle_width(self, width, what):
+        """Fixes the path for "auto" by the sample width, or checks the width against it."""
+        if self._resolved is None:
+            if width == 2:
+                self._resolved = "16"
+            else:
+                self._resolved = "high-precision" if self._rate > 48000 else "first-order"
+        elif _WIDTH[self._resolved] != width:
+            wanted = "int16 samples" if _WIDTH[self._resolved] == 2 else "int32 words"
+            raise TypeError("the %s path takes %s, not %s" % (self._resolved, wanted, what))
+
+    def _check_count(self, count, what):
+        if count % self._channels:
+            raise ValueError("%s holds %d samples, not whole frames of %d channels"
+                             % (what, count, self._channels))
+
+    def _take(self, samples):
+        self._require_open()
+        if _np is not None and isinstance(samples, _np.ndarray):
+            return self._take_ndarray(samples)
+        if isinstance(samples, array.array):
+            return self._take_array(samples)
+        if isinstance(samples, (bytes, bytearray)):
+            return self._take_bytes(samples)
+        raise TypeError("samples must be a numpy int16/int32 array, an array.array, bytes or "
+                        "bytearray, not %s" % type(samples).__name__)
+
+    def _take_ndarray(self, x):
+        dtype = x.dtype
+        if dtype.kind != "i" or dtype.itemsize not in (2, 4):
+            raise TypeError("numpy samples must be int16 or int32, not %s" % dtype)
+        if not dtype.isnative:
+            raise TypeError("numpy samples must be in native byte order, not %s" % dtype.str)
+        if x.ndim == 2:
+            if x.shape[1] != self._channels:
+                raise ValueError("a frames x channels array for %d channel%s needs %d column%s, "
+                                 "not %d" % (self._channels, "" if self._channels == 1 else "s",
+                                             self._channels, "" if self._channels == 1 else "s",
+                                             x.shape[1]))
+        elif x.ndim == 1:
+            self._check_count(x.size, "the array")
+        else:
+            raise ValueError("numpy samples must be 1-D (interleaved) or frames x channels, not "
+                             "%d-D" % x.ndim)
+        if not x.flags.c_contiguous:
+            raise ValueError("numpy samples must be C-contiguous (use numpy.ascontiguousarray)")
+        if not x.flags.aligned:
+            raise ValueError("numpy samples must be aligned to their sample size")
+        self._settle_width(dtype.itemsize, str(dtype))
+        out = _np.empty_like(x, order="C")
+        s = _Samples()
+        s.width, s.count = dtype.itemsize, x.size
+        s.source, s.target = x.ctypes.data, out.ctypes.data
+        s.keep = x
+        s.result = lambda: out
+        return s
+
+    def _take_array(self, x):
+        if x.typecode not in "hilq" or x.itemsize not in (2, 4):
+            raise TypeError("array.array samples must be signed 16-bit ('h') or 32-bit (%s), "
+                            "not %r" % (" or ".join(repr(c) for c in "il"
+                                                    if array.array(c).itemsize == 4),
+                                        x.typecode))
+        self._check_count(len(x), "the array")
+        self._settle_width(x.itemsize, "array('%s')" % x.typecode)
+        out = array.array(x.typecode, bytes(len(x) * x.itemsize))
+        s = _Samples()
+        s.width, s.count = x.itemsize, len(x)
+        s.source, s.target = x.buffer_info()[0], out.buffer_info()[0]
+        s.keep = x
+        s.result = lambda: out
+        return s
+
+    def _take_bytes(self, x):
+        kind = type(x).__name__
+        if self._resolved is None:
+            raise TypeError("%s carries no sample width: give the filter path '16', "
+                            "'first-order' or 'high-precision', or process a typed block first"
+                            % kind)
+        width = _WIDTH[self._resolved]
+        if len(x) % width:
+            raise ValueError("%s of %d bytes is not whole %d-byte samples" % (kind, len(x), width))
+        count = len(x) // width
+        self._check_count(count, kind)
+        # A ctypes array is aligned to its element type; the copy is processed in place.
+        buffer = (_CTYPE[width] * count).from_buffer_copy(x)
+        s = _Samples()
+        s.width, s.count = width, count
+        s.source = s.target = ctypes.addressof(buffer)
+        s.keep = buffer
+        s.result = lambda: type(x)(buffer)
+        return s
