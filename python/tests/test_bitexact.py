@@ -30,7 +30,7 @@ def as_bytes(result):
 @pytest.mark.parametrize("path", PATHS)
 def test_process_blocks_matches_the_c_interface_in_every_container(path, channels):
     rate = RATE_OF_PATH[path]
-    samples = stream(PATHS.index(path) * 2 + channels, 40000, channels, WIDTH_OF_PATH[path])
+    samples = stream(PATHS.index(path) * 2 + channels, 100000, channels, WIDTH_OF_PATH[path])
     for block in (480, 441, 1000):
         expected = reference(path, channels, rate, [block], samples)
         for name, data in containers(samples, channels).items():
