@@ -6,6 +6,7 @@ the host build of the source tree this directory belongs to (../build/host/libdc
 neither, the package is installed without a library and finds the system's at import.
 """
 
+import glob
 import os
 import shutil
 
@@ -31,6 +32,9 @@ class BuildWithLibrary(build_py):
         super().run()
         library = bundled_library()
         target = os.path.join(self.build_lib, "dcr")
+        # A library left in the build directory by an earlier install must not ship again.
+        for stale in glob.glob(os.path.join(target, "libdcr.so*")):
+            os.remove(stale)
         if library is None:
             print("dcr: no libdcr to bundle; the installed package will use the system's")
             return

@@ -8,7 +8,7 @@
 Every call goes to libdcr through ctypes: the output is the library's, bit for bit. numpy arrays
 (int16/int32, 1-D interleaved or frames x channels, C-contiguous), array.array ('h' or a 4-byte
 signed code such as 'i'), bytes and bytearray are accepted; the output has the input's type and
-shape. numpy is used when it is installed and needed by nothing else.
+shape. numpy is optional: without it, array.array, bytes and bytearray work the same.
 """
 
 import array
@@ -99,7 +99,8 @@ class _Samples:
 class Filter:
     """One dcr instance, in 8-byte aligned memory this object owns.
 
-    channels: 1 (mono) or 2 (interleaved stereo). rate: sample rate in Hz. path: see PATHS; with
+    channels: 1 (mono) or 2 (interleaved stereo), the counts the library processes. rate: sample
+    rate in Hz (11025 ... 192000 have settings of their own, others a fallback). path: see PATHS; with
     "auto" the path is fixed by the sample type of the first block processed, until the next
     reconfigure(). An instance is driven through one path only, so a block of the other sample
     width is refused with TypeError.
