@@ -24,6 +24,7 @@
 
 #include <stdint.h>
 
+/* The library's version; equal to the build's project version (configuring checks it). */
 #define DCR_VERSION_MAJOR 1
 #define DCR_VERSION_MINOR 0
 #define DCR_VERSION_PATCH 0
@@ -62,7 +63,8 @@ DCR_API void DCR_GetBufferSize(int32_t *size);
  * `channels` is stored as given; processing accepts only 1 (mono) and 2 (interleaved stereo) and
  * refuses an instance opened with any other count. `sampleRate` is in Hz: 11025, 12000, 16000,
  * 22050, 24000, 32000, 44100, 48000, 96000 and 192000 have settings of their own, any other rate
- * gets a fallback row (10 ms hold at 8000 Hz). `reserved` is stored and has no effect.
+ * gets a fallback row: 80 frames of hold and a 128-frame fade, so 10 ms of hold at 8000 Hz but
+ * 0.91 ms at 88200 Hz and 0.45 ms at 176400 Hz. `reserved` is stored and has no effect.
  *
  * The new instance is idle (silent blocks pass through untouched) with a cleared filter history.
  * Returns `block` as the handle, or NULL (writing nothing) when `block` is NULL. A block may be
@@ -71,7 +73,9 @@ DCR_API DCR_State *DCR_Open(void *block, int32_t channels, uint32_t sampleRate, 
 
 /* Reconfigures `handle` for a new channel count, rate and reserved value, exactly as DCR_Open
  * would: filter history, silence-tail progress and the idle flag are cleared. Returns `handle`, or
- * NULL (writing nothing) when `handle` is NULL. */
+ * NULL (writing nothing) when `handle` is NULL. With the history cleared the filter starts over: a
+ * DC offset in the input passes in full at first and then decays with the filter (at 48000 Hz it
+ * stays above 90% for 17-18 ms, and takes about 0.4 s to fall below 10% on the 32-bit path). */
 DCR_API DCR_State *DCR_ReConfig(DCR_State *handle, int32_t channels, uint32_t sampleRate,
                                 int32_t reserved);
 
@@ -107,10 +111,16 @@ DCR_API void dump_buf(void);
  * Refusal: the call returns 0 and writes nothing (neither the counts nor `out`) when `handle` is
  * NULL, when the instance's channel count is not 1 or 2, when `inBytes` or `outBytes` is NULL, or
  * when `in` or `out` is NULL while n is not 0. A zero-length block is not refused: it returns 0
- * with *outBytes set to 0. */
+ * with *outBytes set to 0.
+ *
+ * Latency is zero: each output sample depends on the input up to that sample. A call allocates
+ * nothing, takes no lock, makes no system call, and its time is linear in the block. */
 #define DCR_MAX_BLOCK_BYTES 0x7FFFFFF8u
 
-/* 16-bit signed PCM, first-order filter; for rates up to 48000 Hz. */
+/* 16-bit signed PCM, first-order filter; for rates up to 48000 Hz. The Q15 feedback rounds small
+ * outputs back to themselves, so DC offsets below 4096 (about -18 dBFS) are left in place: a
+ * constant 3000 stays 3000, and quiet material on an offset passes unchanged. To remove those too,
+ * widen the samples to 32 bits (x * 65536) and use DCR_Process_24. */
 DCR_API int32_t DCR_Process(DCR_State *handle, const int16_t *in, uint32_t *inBytes, int16_t *out,
                             uint32_t *outBytes);
 

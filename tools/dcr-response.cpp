@@ -5,6 +5,10 @@
 // coefficients, the step response and the envelope of the silence tail.
 //
 //   dcr-response OUTDIR     writes CSV files into OUTDIR (tools/plot-response.gp plots them)
+//   dcr-response --integration
+//                           prints the README's integration tables: the DC the 16-bit path leaves
+//                           against 16-bit samples widened into DCR_Process_24, and the offset
+//                           that passes after DCR_ReConfig
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -110,11 +114,107 @@ FILE *open_csv(const std::string &dir, const std::string &name, const char *head
   return f;
 }
 
+// 16-bit samples: an offset plus a 1 kHz sine at `levelDbfs` (none below -150), 48000 Hz mono.
+std::vector<int16_t> offset_and_tone(int32_t offset, double levelDbfs, size_t frames) {
+  const double amplitude = levelDbfs < -150 ? 0 : 32768.0 * pow(10.0, levelDbfs / 20);
+  std::vector<int16_t> x(frames);
+  for (size_t n = 0; n < frames; ++n) {
+    const double v = offset + amplitude * sin(2 * kPi * 1000 * double(n) / 48000);
+    x[n] = int16_t(lrint(std::max(-32768.0, std::min(32767.0, v))));
+  }
+  return x;
+}
+
+// 16-bit input through DCR_Process, or widened (x * 65536) through one of the 32-bit calls and
+// narrowed back by the same factor, in 10 ms blocks, with a DCR_ReConfig before the block at
+// `reconfigAt` if it is given; the output in 16-bit units.
+std::vector<double> run16(Path p, uint32_t rate, const std::vector<int16_t> &x, size_t reconfigAt = SIZE_MAX) {
+  alignas(8) unsigned char block[DCR_INSTANCE_BYTES];
+  DCR_State *h = DCR_Open(block, 1, rate, 0);
+  const size_t blockFrames = rate / 100;
+  std::vector<double> y(x.size());
+  std::vector<int16_t> o16(blockFrames);
+  std::vector<int32_t> i32(blockFrames), o32(blockFrames);
+  for (size_t pos = 0; pos < x.size(); pos += blockFrames) {
+    if (pos == reconfigAt) DCR_ReConfig(h, 1, rate, 0);
+    const size_t n = std::min(blockFrames, x.size() - pos);
+    if (p == Path::Pcm16) {
+      uint32_t bytes = uint32_t(n * 2), room = bytes;
+      DCR_Process(h, x.data() + pos, &bytes, o16.data(), &room);
+      for (size_t i = 0; i < n; ++i) y[pos + i] = o16[i];
+    } else {
+      for (size_t i = 0; i < n; ++i) i32[i] = int32_t(uint32_t(x[pos + i]) << 16);
+      uint32_t bytes = uint32_t(n * 4), room = bytes;
+      if (p == Path::FirstOrder32) {
+        DCR_Process_24(h, i32.data(), &bytes, o32.data(), &room);
+      } else {
+        DCR_Process_24_High_Precision(h, i32.data(), &bytes, o32.data(), &room);
+      }
+      for (size_t i = 0; i < n; ++i) y[pos + i] = o32[i] / 65536.0;
+    }
+  }
+  return y;
+}
+
+double mean(const std::vector<double> &y, size_t from, size_t to) {
+  double sum = 0;
+  for (size_t n = from; n < to; ++n) sum += y[n];
+  return sum / double(to - from);
+}
+
+void integration_tables() {
+  const size_t seconds10 = 10 * 48000;
+  printf("DC left after 10 s (mean of the 10th second, 16-bit units), 48000 Hz mono, an offset alone or\n"
+         "with a 1 kHz sine at -60 or -20 dBFS:\n\n");
+  printf("| offset | DCR_Process: alone | -60 dBFS | -20 dBFS | widened into DCR_Process_24: alone | -60 dBFS"
+         " | -20 dBFS |\n|---|---|---|---|---|---|---|\n");
+  for (int32_t offset : {100, 1000, 3000, 4000, 4200, 6000, 10000}) {
+    printf("| %d", offset);
+    for (Path p : {Path::Pcm16, Path::FirstOrder32}) {
+      for (double level : {-200.0, -60.0, -20.0}) {
+        const auto y = run16(p, 48000, offset_and_tone(offset, level, seconds10));
+        printf(p == Path::Pcm16 ? " | %.0f" : " | %.2f", mean(y, seconds10 - 48000, seconds10));
+      }
+    }
+    printf(" |\n");
+  }
+
+  // After a reconfiguration the history is clear, so the filter starts over: how long the output
+  // keeps more than a given share of a settled constant offset.
+  printf("\nAfter DCR_ReConfig at 10 s, constant offset 8000 (16-bit units, widened for the 32-bit calls),\n"
+         "mono: time after which the output stays below a share of the offset (10 s observed):\n\n");
+  printf("| path | rate (Hz) | first output | 90%% | 50%% | 10%% | 1%% |\n|---|---|---|---|---|---|---|\n");
+  for (const auto &c : {std::pair<Path, uint32_t>{Path::Pcm16, 48000}, {Path::FirstOrder32, 48000},
+                        {Path::HighPrecision, 96000}}) {
+    const uint32_t rate = c.second;
+    const size_t at = 10 * size_t(rate);
+    const std::vector<int16_t> x(2 * at, int16_t(8000));
+    const auto y = run16(c.first, rate, x, at);
+    printf("| %s | %u | %.0f", path_name(c.first), rate, y[at]);
+    for (double share : {0.9, 0.5, 0.1, 0.01}) {
+      // from the end of the run back to the last sample still at or above the share: the second-
+      // order path swings below zero on the way, so the first crossing would be too early
+      size_t n = y.size();
+      while (n > at && fabs(y[n - 1]) < share * 8000) --n;
+      if (n == y.size()) {
+        printf(" | never");
+      } else {
+        printf(" | %.1f ms", 1000.0 * double(n - at) / rate);
+      }
+    }
+    printf(" |\n");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 2 && std::string(argv[1]) == "--integration") {
+    integration_tables();
+    return 0;
+  }
   if (argc != 2) {
-    fputs("usage: dcr-response OUTDIR\n", stderr);
+    fputs("usage: dcr-response OUTDIR | --integration\n", stderr);
     return 2;
   }
   const std::string dir = argv[1];

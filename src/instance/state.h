@@ -32,8 +32,9 @@ struct DCR_State {
   int32_t tailGain;    // running fade gain, Q15; its low 16 bits (signed) multiply samples
 };
 
-// Offsets checked at compile time: with natural alignment they are the same on 32-bit ARM (EABI
-// aligns 64-bit fields to 8) and on x86-64, and the record fits the caller's 128 bytes.
+// Offsets checked at compile time on every target: with natural alignment they are the same on
+// 32-bit ARM (EABI aligns 64-bit fields to 8), on AArch64 and on x86-64, and the record fits the
+// caller's 128 bytes.
 static_assert(offsetof(DCR_State, channels) == 0, "record layout");
 static_assert(offsetof(DCR_State, reserved) == 4, "record layout");
 static_assert(offsetof(DCR_State, sampleRate) == 8, "record layout");

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: Apache-2.0
 # Checks what the built library shows the dynamic linker: exactly the public names defined, libc as
 # the only needed library, and nothing imported but memory copy/fill routines and the loader's own
-# hooks (so no call can allocate, lock or do I/O).
+# hooks (so no call can allocate, lock or do I/O); on AArch64, every LOAD segment aligned to 16 KB.
 # Usage: check-library.sh NM READELF LIBRARY
 set -euo pipefail
 nm=$1 readelf=$2 lib=$3
@@ -27,5 +27,15 @@ allowed='^(memcpy|memmove|memset|__aeabi_mem(cpy|cpy4|cpy8|move|move4|move8|set|
 imports=$("$nm" -D --undefined-only "$lib" | awk '{sub(/@.*/, "", $NF); print $NF}')
 bad=$(echo "$imports" | grep -Ev "$allowed" || true)
 [ -z "$bad" ] || fail "imports beyond memory copy/fill and loader hooks: $(echo $bad)"
+# 64-bit ARM: Android devices may run 16 KB pages, which need every LOAD segment aligned to 16 KB.
+machine=$(LC_ALL=C "$readelf" -h "$lib" | awk -F: '/Machine:/ {gsub(/^ +/, "", $2); print $2}')
+if [ "$machine" = "AArch64" ]; then
+  aligns=$(LC_ALL=C "$readelf" -lW "$lib" | awk '$1 == "LOAD" {print $NF}' | tr '\n' ' ')
+  [ -n "$aligns" ] || fail "no LOAD segments found"
+  for a in $aligns; do
+    [ $((a)) -ge 16384 ] || fail "a LOAD segment is aligned to $a, less than 16 KB (all: $aligns)"
+  done
+  echo "LOAD alignment: $aligns"
+fi
 echo "exports: $defined"
 echo "needed: $needed; imports: $(echo $imports)"

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Embeds dcr in the parent project in parent/ (which has its own gtest target), as an integrator
+# would, and checks that the parent's build and install hold nothing of dcr beyond the library:
+#   1. add_subdirectory, shared library, the parent's own build type left alone;
+#   2. the same with dcr's tests switched on (its GoogleTest must not clash with the parent's gtest);
+#   3. FetchContent from a git clone of this tree, with BUILD_SHARED_LIBS=OFF.
+# Usage: embed.sh SOURCE_DIR WORK_DIR C_COMPILER CXX_COMPILER
+set -euo pipefail
+src=$1 work=$2 cc=$3 cxx=$4
+here=$(cd "$(dirname "$0")" && pwd)
+fail() { echo "FAIL: $*" >&2; exit 1; }
+rm -rf "$work"
+mkdir -p "$work"
+compilers=(-G Ninja -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx")
+
+# Files the build produced (programs, libraries, archives) outside CMake's own scratch space and
+# FetchContent's download, relative to the build directory, and every file an install put into the
+# prefix.
+built() {
+  (cd "$1" && find . \( -path '*/CMakeFiles' -o -path './_deps/*-src' -o -path './_deps/*-subbuild' \) -prune -o -type f \
+    \( -name '*.a' -o -name '*.so*' -o -perm -u+x \) -print | sed 's|^\./||' | sort | tr '\n' ' ')
+}
+installed() { (cd "$1" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' '); }
+
+# build_and_check NAME EXPECTED_BUILT CMAKE_ARGS...: configure, build, test, install, compare.
+build_and_check() {
+  local name=$1 expected=$2
+  shift 2
+  local b=$work/$name-build p=$work/$name-prefix
+  cmake -S "$here/parent" -B "$b" "${compilers[@]}" "$@" >"$work/$name.log" 2>&1 ||
+    { cat "$work/$name.log" >&2; fail "$name: the parent does not configure"; }
+  cmake --build "$b" >>"$work/$name.log" 2>&1 || { cat "$work/$name.log" >&2; fail "$name: the parent does not build"; }
+  grep -q '^CMAKE_BUILD_TYPE:STRING=$' "$b/CMakeCache.txt" ||
+    fail "$name: the parent's CMAKE_BUILD_TYPE was set: $(grep '^CMAKE_BUILD_TYPE:' "$b/CMakeCache.txt")"
+  local got
+  got=$(built "$b")
+  [ "$got" = "$expected" ] || fail "$name: the build produced [$got], expected [$expected]"
+  got=$(cd "$b" && ctest -N | awk '/^Total Tests:/ {print $3}')
+  [ "$got" = 2 ] || fail "$name: the parent's ctest lists $got tests, expected its own 2"
+  (cd "$b" && ctest --output-on-failure >>"$work/$name.log") || { cat "$work/$name.log" >&2; fail "$name: tests"; }
+  cmake --install "$b" --prefix "$p" >/dev/null
+  got=$(installed "$p")
+  [ "$got" = "bin/parent_consumer " ] || fail "$name: the install holds [$got], expected [bin/parent_consumer]"
+  echo "$name: built [$expected], installed [$got]"
+}
+
+build_and_check add_subdirectory \
+  "dcr/libdcr.so.1.0.0 libgtest.a parent_consumer tests " -DDCR_SOURCE="$src"
+
+echo "-- add_subdirectory with dcr's tests on"
+cmake -S "$here/parent" -B "$work/with-tests" "${compilers[@]}" -DDCR_SOURCE="$src" \
+  -DDCR_BUILD_TESTS=ON >"$work/with-tests.log" 2>&1 ||
+  { cat "$work/with-tests.log" >&2; fail "with dcr's tests on, the parent does not configure"; }
+echo "configures"
+
+echo "-- FetchContent from a git clone, static"
+repo=$work/repo
+mkdir -p "$repo"
+if git -C "$src" rev-parse --git-dir >/dev/null 2>&1; then
+  # This tree as it is now, committed or not, without what git ignores.
+  git -C "$src" ls-files -co --exclude-standard -z | while IFS= read -r -d '' f; do
+    [ -e "$src/$f" ] && mkdir -p "$repo/$(dirname "$f")" && cp -p "$src/$f" "$repo/$f"
+  done
+else
+  tar -C "$src" --exclude='./build*' --exclude=./out -cf - . | tar -C "$repo" -xf -
+fi
+git -C "$repo" init -q -b main
+git -C "$repo" add -A
+git -C "$repo" -c user.name=dcr -c user.email=dcr@localhost commit -q -m snapshot
+build_and_check fetchcontent "_deps/dcr-build/libdcr.a libgtest.a parent_consumer tests " \
+  -DDCR_GIT="file://$repo" -DBUILD_SHARED_LIBS=OFF
+needed=$(readelf -d "$work/fetchcontent-build/parent_consumer" | awk '/\(NEEDED\)/ {print $5}' | tr '\n' ' ')
+case $needed in *libdcr*) fail "the statically linked parent needs [$needed]" ;; esac
+echo "statically linked parent needs: $needed"

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Builds the library alone as the other library type than the enclosing build (the archive for a
+# shared build, and the reverse), checks what it defines, installs it and builds the consumer
+# against it (consume.sh).
+# Usage: other-type.sh SOURCE_DIR WORK_DIR BUILD_SHARED_LIBS C_COMPILER CXX_COMPILER NM
+set -euo pipefail
+src=$1 work=$2 shared=$3 cc=$4 cxx=$5 nm=$6
+here=$(cd "$(dirname "$0")" && pwd)
+fail() { echo "FAIL: $*" >&2; exit 1; }
+rm -rf "$work"
+cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DBUILD_SHARED_LIBS="$shared" \
+  -DDCR_BUILD_TESTS=OFF -DDCR_BUILD_EXAMPLES=OFF -DDCR_BUILD_BENCH=OFF -DDCR_BUILD_TOOLS=OFF >/dev/null
+cmake --build "$work/build" >/dev/null
+
+expected="DCR_Close DCR_GetBufferSize DCR_Open DCR_Process DCR_Process_24 DCR_Process_24_High_Precision DCR_ReConfig DC_Removal_Gain_Step_Table DC_Removal_Hold_Sample_Count_Table DC_Removal_Ramp_Sample_Count_Table dump_buf"
+if [ "$shared" = OFF ]; then
+  archive=$work/build/libdcr.a
+  [ -f "$archive" ] || fail "BUILD_SHARED_LIBS=OFF built no libdcr.a"
+  [ -z "$(find "$work/build" -name 'libdcr.so*')" ] || fail "BUILD_SHARED_LIBS=OFF built a libdcr.so too"
+  # Only the public names are global in the archive; everything else is local to its one object.
+  globals=$("$nm" --defined-only -g "$archive" | awk 'NF == 3 {print $3}' | sort | tr '\n' ' ' | sed 's/ $//')
+  [ "$globals" = "$expected" ] || fail "the archive defines [$globals], expected [$expected]"
+  undefined=$("$nm" -u "$archive" | awk 'NF == 2 {print $2}' | sort -u | tr '\n' ' ')
+  echo "archive defines: $globals; needs: $undefined"
+else
+  "$here/../abi/check-library.sh" "$nm" readelf "$work/build/libdcr.so"
+fi
+"$here/consume.sh" "$work/build" "$work/consume" "$cc" ""
