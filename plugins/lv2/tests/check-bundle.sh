@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Checks the built dcr.lv2 bundle as hosts see it: lv2_validate (when sord_validate is there)
+# accepts its metadata, lv2info reads both plugins without a complaint, and the module exports
+# lv2_descriptor alone and needs nothing beside libc and libm.
+# Usage: check-bundle.sh LV2_DIR NM READELF
+set -euo pipefail
+dir=$1 nm=$2 readelf=$3
+bundle=$dir/dcr.lv2
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if command -v lv2_validate >/dev/null && command -v sord_validate >/dev/null; then
+  out=$(lv2_validate "$bundle/manifest.ttl" "$bundle/dcr.ttl" 2>&1) || fail "lv2_validate: $out"
+  grep -q 'Found 0 errors' <<<"$out" || fail "lv2_validate: $out"
+  echo "lv2_validate: $(grep 'Found' <<<"$out")"
+else
+  echo "lv2_validate or sord_validate is missing: metadata validation skipped"
+fi
+
+command -v lv2info >/dev/null || fail "lv2info (lilv-utils) is not installed"
+for uri in urn:dcr:lv2:mono urn:dcr:lv2:stereo; do
+  err=$(LV2_PATH=$dir lv2info "$uri" 2>&1 >/dev/null) || fail "lv2info $uri failed: $err"
+  [ -z "$err" ] || fail "lv2info $uri complained: $err"
+  info=$(LV2_PATH=$dir lv2info "$uri")
+  grep -q 'Has latency: *no' <<<"$info" || fail "$uri: lv2info reports a latency"
+  grep -q 'hardRTCapable' <<<"$info" || fail "$uri: not marked hard real-time capable"
+  grep -q 'Symbol: *path' <<<"$info" || fail "$uri: no path control"
+done
+echo "lv2info: both plugins read cleanly"
+
+exports=$("$nm" -D --defined-only "$bundle/dcr.so" | awk '{print $3}')
+[ "$exports" = "lv2_descriptor" ] || fail "the module exports: $exports"
+needed=$("$readelf" -d "$bundle/dcr.so" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
+case "$needed" in
+  "libc.so.6 " | "libc.so.6 libm.so.6 ") ;;
+  *) fail "the module needs: $needed" ;;
+esac
+echo "module: exports lv2_descriptor only, needs $needed"
