@@ -371,7 +371,7 @@ TEST(Lv2Plugin, ActivateStartsAfresh) {
 
 // --- Through real hosts, on WAV files ----------------------------------------------------------
 
-#ifdef DCR_LV2_HAVE_SNDFILE
+#if defined(DCR_LV2_HAVE_SNDFILE) && defined(DCR_LV2_HOST_TOOLS)
 std::string work_file(const std::string &name) { return std::string(DCR_LV2_WORK) + "/" + name; }
 
 void write_wav(const std::string &path, const Planar &x, uint32_t rate) {
@@ -438,22 +438,15 @@ void through_host(const char *name, size_t hostBlock, Host command) {
 std::string quoted(const std::string &s) { return "'" + s + "'"; }
 
 TEST(Lv2Hosts, Lv2applyEqualsTheLibraryFrameByFrame) {
-#ifndef DCR_LV2_HOST_TOOLS
-  GTEST_SKIP() << "the plugin is built with sanitizers here, which lv2apply cannot load";
-#else
   if (shell("command -v lv2apply >/dev/null") != 0) GTEST_SKIP() << "lv2apply (lilv-utils) is not installed";
   // lv2apply runs the plugin one frame per call.
   through_host("lv2apply", 1, [](const char *uri, int path, const std::string &in, const std::string &out) {
     return "LV2_PATH=" + quoted(DCR_LV2_DIR) + " lv2apply -i " + quoted(in) + " -o " + quoted(out) +
            " -c path " + std::to_string(path) + " " + uri;
   });
-#endif
 }
 
 TEST(Lv2Hosts, FfmpegEqualsTheLibraryInItsFrames) {
-#ifndef DCR_LV2_HOST_TOOLS
-  GTEST_SKIP() << "the plugin is built with sanitizers here, which ffmpeg cannot load";
-#else
   if (shell("command -v ffmpeg >/dev/null") != 0) GTEST_SKIP() << "ffmpeg is not installed";
   if (shell("ffmpeg -hide_banner -filters 2>/dev/null | grep -q ' lv2 '") != 0)
     GTEST_SKIP() << "this ffmpeg has no lv2 filter";
@@ -465,7 +458,11 @@ TEST(Lv2Hosts, FfmpegEqualsTheLibraryInItsFrames) {
            " -af \"asetnsamples=n=1000:p=0,lv2=p='" + escaped + "':c='path=" + std::to_string(path) +
            "'\" -c:a pcm_f32le " + quoted(out);
   });
-#endif
+}
+#else
+TEST(Lv2Hosts, NeedLibsndfileAndAPlainBuild) {
+  GTEST_SKIP() << "lv2apply and ffmpeg are not run: they need libsndfile here and a module built "
+                  "without sanitizers, whose runtimes they do not load";
 }
 #endif
 
