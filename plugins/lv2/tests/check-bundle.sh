@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: Apache-2.0
 # Checks the built dcr.lv2 bundle as hosts see it: lv2_validate (when sord_validate is there)
 # accepts its metadata, lv2info reads both plugins without a complaint, and the module exports
-# lv2_descriptor alone and needs nothing beside libc and libm.
+# lv2_descriptor alone, needs nothing beside libc and libm and imports only memory, string and
+# rounding routines.
 # Usage: check-bundle.sh LV2_DIR NM READELF
 set -euo pipefail
 dir=$1 nm=$2 readelf=$3
@@ -35,4 +36,11 @@ case "$needed" in
   "libc.so.6 " | "libc.so.6 libm.so.6 ") ;;
   *) fail "the module needs: $needed" ;;
 esac
-echo "module: exports lv2_descriptor only, needs $needed"
+# What it calls outside itself: memory, string comparison and rounding, nothing that locks,
+# blocks or needs the C++ runtime.
+allowed=" calloc free llround malloc memcpy memmove memset round strcmp __cxa_finalize __gmon_start__ _ITM_deregisterTMCloneTable _ITM_registerTMCloneTable __stack_chk_fail "
+imports=$("$nm" -D --undefined-only "$bundle/dcr.so" | awk '{print $2}' | sed 's/@.*//')
+for sym in $imports; do
+  [[ "$allowed" == *" $sym "* ]] || fail "the module imports $sym"
+done
+echo "module: exports lv2_descriptor only, needs $needed, imports" $imports

@@ -26,6 +26,35 @@
 #include <sndfile.h>
 #endif
 
+#ifdef DCR_LV2_COUNT_ALLOCATIONS
+// The process's allocator, counting while a flag is up: run() must not allocate. The module's
+// calls reach these definitions, as the executable's symbols come first in the lookup order.
+extern "C" void *__libc_malloc(size_t);
+extern "C" void *__libc_calloc(size_t, size_t);
+extern "C" void *__libc_realloc(void *, size_t);
+extern "C" void __libc_free(void *);
+namespace {
+thread_local bool g_counting = false;
+thread_local int g_allocator_calls = 0;
+}  // namespace
+extern "C" void *malloc(size_t n) {
+  g_allocator_calls += g_counting;
+  return __libc_malloc(n);
+}
+extern "C" void *calloc(size_t n, size_t size) {
+  g_allocator_calls += g_counting;
+  return __libc_calloc(n, size);
+}
+extern "C" void *realloc(void *p, size_t n) {
+  g_allocator_calls += g_counting;
+  return __libc_realloc(p, n);
+}
+extern "C" void free(void *p) {
+  g_allocator_calls += g_counting && p != nullptr;
+  __libc_free(p);
+}
+#endif
+
 namespace {
 
 using Planar = std::vector<std::vector<float>>;  // one vector of samples per channel
@@ -368,6 +397,43 @@ TEST(Lv2Plugin, ActivateStartsAfresh) {
     ASSERT_TRUE(same_bits(got, ref.run(in, 8000)));
   }
 }
+
+#ifdef DCR_LV2_COUNT_ALLOCATIONS
+TEST(Lv2Realtime, RunAndConnectPortAllocateNothing) {
+  for (const char *uri : {kMono, kStereo}) {
+    SCOPED_TRACE(uri);
+    const int channels = std::strcmp(uri, kStereo) == 0 ? 2 : 1;
+    const LV2_Descriptor *d = descriptor(uri);
+    ASSERT_NE(d, nullptr);
+    Features features(2048);
+    LV2_Handle h = d->instantiate(d, 48000, DCR_LV2_DIR "/dcr.lv2/", features.list());
+    ASSERT_NE(h, nullptr);
+    d->activate(h);
+    const Planar in = test_audio(channels, 20000, 48000);
+    Planar out(in.size(), std::vector<float>(in[0].size()));
+    float path = 0;
+    const float kPaths[] = {0, 1, 2, 3};
+    size_t first = 0;
+    g_allocator_calls = 0;
+    g_counting = true;
+    for (size_t b = 0; first < in[0].size(); ++b) {
+      const uint32_t n = uint32_t(std::min<size_t>(kBlocks[b % std::size(kBlocks)], in[0].size() - first));
+      for (int c = 0; c < channels; ++c) {
+        d->connect_port(h, uint32_t(c), const_cast<float *>(in[c].data() + first));
+        d->connect_port(h, uint32_t(channels + c), out[c].data() + first);
+      }
+      path = kPaths[b % 4];
+      d->connect_port(h, uint32_t(2 * channels), &path);
+      d->run(h, n);
+      first += n;
+    }
+    g_counting = false;
+    EXPECT_EQ(g_allocator_calls, 0);
+    d->deactivate(h);
+    d->cleanup(h);
+  }
+}
+#endif
 
 // --- Through real hosts, on WAV files ----------------------------------------------------------
 
