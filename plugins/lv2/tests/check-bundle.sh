@@ -13,20 +13,27 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 if command -v lv2_validate >/dev/null && command -v sord_validate >/dev/null; then
   out=$(lv2_validate "$bundle/manifest.ttl" "$bundle/dcr.ttl" 2>&1) || fail "lv2_validate: $out"
   grep -q 'Found 0 errors' <<<"$out" || fail "lv2_validate: $out"
-  echo "lv2_validate: $(grep 'Found' <<<"$out")"
+  echo "lv2_validate: $(grep -o 'Found.*)' <<<"$out")"
 else
   echo "lv2_validate or sord_validate is missing: metadata validation skipped"
 fi
 
 command -v lv2info >/dev/null || fail "lv2info (lilv-utils) is not installed"
-for uri in urn:dcr:lv2:mono urn:dcr:lv2:stereo; do
-  err=$(LV2_PATH=$dir lv2info "$uri" 2>&1 >/dev/null) || fail "lv2info $uri failed: $err"
-  [ -z "$err" ] || fail "lv2info $uri complained: $err"
-  info=$(LV2_PATH=$dir lv2info "$uri")
-  grep -q 'Has latency: *no' <<<"$info" || fail "$uri: lv2info reports a latency"
-  grep -q 'hardRTCapable' <<<"$info" || fail "$uri: not marked hard real-time capable"
-  grep -q 'Symbol: *path' <<<"$info" || fail "$uri: no path control"
+# The bundle alone, and beside the installed specifications as hosts usually see it.
+for path in "$dir" "$dir:/usr/lib/lv2"; do
+  for uri in urn:dcr:lv2:mono urn:dcr:lv2:stereo; do
+    err=$(LV2_PATH=$path lv2info "$uri" 2>&1 >/dev/null) || fail "lv2info $uri failed: $err"
+    [ -z "$err" ] || fail "lv2info $uri complained: $err"
+    info=$(LV2_PATH=$path lv2info "$uri")
+    grep -q 'Has latency: *no' <<<"$info" || fail "$uri: lv2info reports a latency"
+    grep -q 'hardRTCapable' <<<"$info" || fail "$uri: not marked hard real-time capable"
+    grep -q 'Symbol: *path' <<<"$info" || fail "$uri: no path control"
+  done
 done
+if [ -f /usr/lib/lv2/core.lv2/manifest.ttl ]; then
+  LV2_PATH=$dir:/usr/lib/lv2 lv2info urn:dcr:lv2:mono | grep -q 'Class: *Highpass' ||
+    fail "lv2info does not see the plugins as highpass filters"
+fi
 echo "lv2info: both plugins read cleanly"
 
 exports=$("$nm" -D --defined-only "$bundle/dcr.so" | awk '{print $3}')
