@@ -73,10 +73,11 @@
   RATE_PAIR(entry, tail, 44100, 44100, "sound and tail (first-order rate)")
 
 /* Sound, then one silent block of 1000 frames: at 48000 Hz the tail (480 hold + 512 ramp) ends
- * 8 frames before the block does; then idle blocks. And the same tail over 240-frame blocks. */
+ * 8 frames before the block does; then idle blocks. Then a tail in one block of exactly 992
+ * frames, which must end it, shown by the sound right after it starting from a cleared filter. */
 #define TAIL_INSIDE(tail_a, tail_d) \
   SIGNAL({NOISE, 960, tail_a, tail_d}, {ZERO, 1000}, {ZERO, 960}, {NOISE, 960, tail_a, tail_d}, \
-         {ZERO, 992}, {ZERO, 480})
+         {ZERO, 992}, {NOISE, 480, tail_a, tail_d}, {ZERO, 1500})
 #define TAIL_INSIDE_CALLS CALLS({960, SAME, FRAMES}, {1000, SAME, FRAMES}, {960, SAME, FRAMES}, \
                                 {960, SAME, FRAMES}, {992, SAME, FRAMES}, {480, SAME, FRAMES})
 
@@ -133,11 +134,33 @@ static const int32_t kFromRail16[] = {MAX16, MIN16, MAX16, 0, 0, 0};
 static const int32_t kToLowRail16[] = {MAX16, MIN16};
 static const int32_t kFromLowRail16[] = {MIN16, MAX16, MIN16, 0, 0, 0};
 static const int32_t kForeign[] = {-7, -8, -9, 0x7FFFFFF8, 7, 8, 9, 0x00010008};
+/* Stereo: left towards the upper rail, right towards the lower, each with its own foreign input. */
+static const int32_t kToRails2[] = {MIN16, MAX16, MAX16, MIN16};
+static const int32_t kFromRails2[] = {MAX16, MIN16, MIN16, MAX16, MAX16, MIN16, 0, 0, 0, 0};
+static const int32_t kForeign2[] = {-7, 7, -8, 8, -9, 9, 0x7FFFFFF8, 0x00010008};
+#define WINDOW2(i) \
+  RECONFIG(2, 48000, P16, SIGNAL({LIT, 2, .lit = kToRails2}), WHOLE), \
+  RUN(P24, 0, SIGNAL({LIT, 1, .lit = &kForeign2[2 * (i)]}), WHOLE), \
+  RUN(P16, 0, SIGNAL({LIT, 5, .lit = kFromRails2}), WHOLE)
 #define LIT1(array, i) SIGNAL({LIT, 1, .lit = &array[i]})
 #define LITN(array) SIGNAL({LIT, sizeof(array) / sizeof(array[0]), .lit = array})
 #define WHOLE CALLS({1u << 20, SAME, FRAMES})
 #define WINDOW(i, to, from) \
   RECONFIG(1, 48000, P16, LITN(to), WHOLE), RUN(P24, 0, LIT1(kForeign, i), WHOLE), RUN(P16, 0, LITN(from), WHOLE)
+
+/* Rounding ties: the output exactly halfway between two integers, where round half up decides.
+ * From a cleared instance the first sample alone gives one: 32766 x / 32768 for x = 8192 + 16384 k
+ * on the first-order paths, and G (x >> 3) / 2^28 for x = (2 k + 1) 2^30 on the second-order path.
+ * A first-order output held at 4096 (a constant above it, settled) or at -4095 (one below) is a tie
+ * at every sample; calls of one frame put those on the call's last frame and the next call's
+ * start, where the output is formed from the stored accumulator. */
+static const int32_t kTies16[] = {8192, -8192, 24576, -24576};
+static const int32_t kTies32[] = {8192, -8192, 0x7FFFE000, -0x7FFFE000};
+static const int32_t kTiesHp[] = {0x40000000, -0x40000000};
+#define TIE(entry, array, i) RECONFIG(1, 48000, entry, LIT1(array, i), WHOLE)
+#define HELD_TIES(entry, rate) \
+  RECONFIG(1, rate, entry, SIGNAL({CONST, 6000, 8192}, {CONST, 10000, -8192}), \
+           CALLS({480, SAME, FRAMES}, {1, SAME, FRAMES}, {1, SAME, FRAMES}, {7, SAME, FRAMES}))
 
 const struct stream kStreams[] = {
     FIRST_ORDER_RATES(P16, TAIL16),
@@ -276,6 +299,16 @@ const struct stream kStreams[] = {
             WINDOW(2, kToRail16, kFromRail16), WINDOW(3, kToRail16, kFromRail16),
             WINDOW(4, kToLowRail16, kFromLowRail16), WINDOW(5, kToLowRail16, kFromLowRail16),
             WINDOW(6, kToLowRail16, kFromLowRail16), WINDOW(7, kToLowRail16, kFromLowRail16)),
+    STREAMS("16-bit sums at and past 2^31 - 16384 after a foreign previous input", 2, 48000,
+            WINDOW2(0), WINDOW2(1), WINDOW2(2), WINDOW2(3)),
+    STREAMS("rounding ties from a cleared instance and at a held output", 1, 48000,
+            TIE(P16, kTies16, 0), TIE(P16, kTies16, 1), TIE(P16, kTies16, 2), TIE(P16, kTies16, 3),
+            HELD_TIES(P16, 48000)),
+    STREAMS("rounding ties from a cleared instance and at a held output", 1, 48000,
+            TIE(P24, kTies32, 0), TIE(P24, kTies32, 1), TIE(P24, kTies32, 2), TIE(P24, kTies32, 3),
+            HELD_TIES(P24, 44100)),
+    STREAMS("rounding ties from a cleared instance", 1, 96000, TIE(PHP, kTiesHp, 0),
+            TIE(PHP, kTiesHp, 1)),
     STREAMS("one instance driven through all three entry points in turn", 2, 48000,
             RUN(P16, 0, SIGNAL({NOISE, 960, A16, D16}), BLOCKS_10MS(48000)),
             RUN(P24, 0, SIGNAL({NOISE, 960, A32, D32}), BLOCKS_10MS(48000)),
