@@ -46,31 +46,32 @@
 
 /* Every rate with settings of its own, in mono and stereo, on the path that serves it, plus
  * fallback rates and both sides of the 48000 Hz boundary on every path. */
+#define SOUND_AND_TAIL "sound, tail across blocks, idle, sound re-arms the tail"
 #define RATE_PAIR(entry, tail, rate, basis, note) \
-  STREAM(note, 1, rate, entry, 0, tail(basis), BLOCKS_10MS(basis)), \
-  STREAM(note, 2, rate, entry, 0, tail(basis), BLOCKS_10MS(basis))
+  STREAM(SOUND_AND_TAIL note, 1, rate, entry, 0, tail(basis), BLOCKS_10MS(basis)), \
+  STREAM(SOUND_AND_TAIL note, 2, rate, entry, 0, tail(basis), BLOCKS_10MS(basis))
 #define FIRST_ORDER_RATES(entry, tail) \
-  RATE_PAIR(entry, tail, 11025, 11025, "sound and tail"), \
-  RATE_PAIR(entry, tail, 12000, 12000, "sound and tail"), \
-  RATE_PAIR(entry, tail, 16000, 16000, "sound and tail"), \
-  RATE_PAIR(entry, tail, 22050, 22050, "sound and tail"), \
-  RATE_PAIR(entry, tail, 24000, 24000, "sound and tail"), \
-  RATE_PAIR(entry, tail, 32000, 32000, "sound and tail"), \
-  RATE_PAIR(entry, tail, 44100, 44100, "sound and tail"), \
-  RATE_PAIR(entry, tail, 48000, 48000, "sound and tail (boundary, first-order class)"), \
-  RATE_PAIR(entry, tail, 48001, 48000, "sound and tail (boundary, fallback row)"), \
-  RATE_PAIR(entry, tail, 8000, 8000, "sound and tail (fallback row)"), \
-  RATE_PAIR(entry, tail, 44000, 44000, "sound and tail (fallback row)"), \
-  RATE_PAIR(entry, tail, 0, 8000, "sound and tail (rate 0, fallback row)"), \
-  RATE_PAIR(entry, tail, 96000, 96000, "sound and tail (second-order rate)")
+  RATE_PAIR(entry, tail, 11025, 11025, ""), \
+  RATE_PAIR(entry, tail, 12000, 12000, ""), \
+  RATE_PAIR(entry, tail, 16000, 16000, ""), \
+  RATE_PAIR(entry, tail, 22050, 22050, ""), \
+  RATE_PAIR(entry, tail, 24000, 24000, ""), \
+  RATE_PAIR(entry, tail, 32000, 32000, ""), \
+  RATE_PAIR(entry, tail, 44100, 44100, ""), \
+  RATE_PAIR(entry, tail, 48000, 48000, " (boundary, first-order class)"), \
+  RATE_PAIR(entry, tail, 48001, 48000, " (boundary, fallback row)"), \
+  RATE_PAIR(entry, tail, 8000, 8000, " (fallback row)"), \
+  RATE_PAIR(entry, tail, 44000, 44000, " (fallback row)"), \
+  RATE_PAIR(entry, tail, 0, 8000, " (rate 0, fallback row)"), \
+  RATE_PAIR(entry, tail, 96000, 96000, " (second-order rate)")
 #define SECOND_ORDER_RATES(entry, tail) \
-  RATE_PAIR(entry, tail, 96000, 96000, "sound and tail"), \
-  RATE_PAIR(entry, tail, 192000, 192000, "sound and tail"), \
-  RATE_PAIR(entry, tail, 48001, 48000, "sound and tail (boundary, fallback row)"), \
-  RATE_PAIR(entry, tail, 88200, 88200, "sound and tail (fallback row)"), \
-  RATE_PAIR(entry, tail, 4294967295u, 8000, "sound and tail (largest rate, fallback row)"), \
-  RATE_PAIR(entry, tail, 48000, 48000, "sound and tail (boundary, first-order rate)"), \
-  RATE_PAIR(entry, tail, 44100, 44100, "sound and tail (first-order rate)")
+  RATE_PAIR(entry, tail, 96000, 96000, ""), \
+  RATE_PAIR(entry, tail, 192000, 192000, ""), \
+  RATE_PAIR(entry, tail, 48001, 48000, " (boundary, fallback row)"), \
+  RATE_PAIR(entry, tail, 88200, 88200, " (fallback row)"), \
+  RATE_PAIR(entry, tail, 4294967295u, 8000, " (largest rate, fallback row)"), \
+  RATE_PAIR(entry, tail, 48000, 48000, " (boundary, first-order rate)"), \
+  RATE_PAIR(entry, tail, 44100, 44100, " (first-order rate)")
 
 /* Sound, then one silent block of 1000 frames: at 48000 Hz the tail (480 hold + 512 ramp) ends
  * 8 frames before the block does; then idle blocks. Then a tail in one block of exactly 992
@@ -146,7 +147,8 @@ static const int32_t kForeign2[] = {-7, 7, -8, 8, -9, 9, 0x7FFFFFF8, 0x00010008}
 #define LITN(array) SIGNAL({LIT, sizeof(array) / sizeof(array[0]), .lit = array})
 #define WHOLE CALLS({1u << 20, SAME, FRAMES})
 #define WINDOW(i, to, from) \
-  RECONFIG(1, 48000, P16, LITN(to), WHOLE), RUN(P24, 0, LIT1(kForeign, i), WHOLE), RUN(P16, 0, LITN(from), WHOLE)
+  RECONFIG(1, 48000, P16, LITN(to), WHOLE), RUN(P24, 0, LIT1(kForeign, i), WHOLE), \
+  RUN(P16, 0, LITN(from), WHOLE)
 
 /* Rounding ties: the output exactly halfway between two integers, where round half up decides.
  * From a cleared instance the first sample alone gives one: 32766 x / 32768 for x = 8192 + 16384 k
@@ -167,15 +169,15 @@ const struct stream kStreams[] = {
     FIRST_ORDER_RATES(P24, TAIL32),
     SECOND_ORDER_RATES(PHP, TAIL32),
 
-    STREAM("tail ends inside a 1000-frame block, then over 240-frame blocks", 1, 48000, P16,
+    STREAM("tail ends inside a block, then exactly at a block's end", 1, 48000, P16,
            0, TAIL_INSIDE(A16, D16), TAIL_INSIDE_CALLS),
-    STREAM("tail ends inside a 1000-frame block, then over 240-frame blocks", 2, 48000,
+    STREAM("tail ends inside a block, then exactly at a block's end", 2, 48000,
            P16, 0, TAIL_INSIDE(A16, D16), TAIL_INSIDE_CALLS),
-    STREAM("tail ends inside a 1000-frame block, then over 240-frame blocks", 1, 48000, P24,
+    STREAM("tail ends inside a block, then exactly at a block's end", 1, 48000, P24,
            0, TAIL_INSIDE(A32, D32), TAIL_INSIDE_CALLS),
-    STREAM("tail ends inside a 1000-frame block, then over 240-frame blocks", 2, 48000,
+    STREAM("tail ends inside a block, then exactly at a block's end", 2, 48000,
            P24, 0, TAIL_INSIDE(A32, D32), TAIL_INSIDE_CALLS),
-    STREAM("tail inside a 1000-frame block, then over 240-frame blocks", 2, 96000, PHP, 0,
+    STREAM("tail inside a block, then one ending at a block's end", 2, 96000, PHP, 0,
            TAIL_INSIDE(A32, D32), TAIL_INSIDE_CALLS),
     STREAM("tails interrupted by sound in the hold and in the ramp", 1, 48000, P16, 0,
            INTERRUPTED(A16, D16), CALLS({60, SAME, FRAMES})),
@@ -245,11 +247,11 @@ const struct stream kStreams[] = {
     STREAM("odd call sizes", 2, 192000, PHP, 0, SPLIT_SIGNAL(A32, D32), ODD_SPLITS),
     STREAM("odd call sizes, in place", 1, 192000, PHP, IN_PLACE, SPLIT_SIGNAL(A32, D32),
            ODD_SPLITS),
-    STREAM("sound and tail, in place", 2, 48000, P16, IN_PLACE, TAIL16(48000),
+    STREAM(SOUND_AND_TAIL ", in place", 2, 48000, P16, IN_PLACE, TAIL16(48000),
            BLOCKS_10MS(48000)),
-    STREAM("sound and tail, in place", 1, 48000, P24, IN_PLACE, TAIL32(48000),
+    STREAM(SOUND_AND_TAIL ", in place", 1, 48000, P24, IN_PLACE, TAIL32(48000),
            BLOCKS_10MS(48000)),
-    STREAM("sound and tail, in place", 2, 96000, PHP, IN_PLACE, TAIL32(96000),
+    STREAM(SOUND_AND_TAIL ", in place", 2, 96000, PHP, IN_PLACE, TAIL32(96000),
            BLOCKS_10MS(96000)),
     STREAM("half a second in one call", 2, 48000, P16, 0,
            SIGNAL({NOISE, 24000, A16, D16}), WHOLE),
