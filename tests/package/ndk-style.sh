@@ -12,7 +12,8 @@ rm -rf "$work"
 # The options are the README's.
 cmake -S "$src" -B "$work" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/ndk-style.cmake" \
   -DCMAKE_BUILD_TYPE=Release \
-  -DDCR_BUILD_TESTS=OFF -DDCR_BUILD_EXAMPLES=OFF -DDCR_BUILD_BENCH=OFF -DDCR_BUILD_TOOLS=OFF >/dev/null
+  -DDCR_BUILD_TESTS=OFF -DDCR_BUILD_EXAMPLES=OFF -DDCR_BUILD_BENCH=OFF -DDCR_BUILD_TOOLS=OFF \
+  -DDCR_BUILD_CONFORMANCE=OFF >/dev/null
 cmake --build "$work" -v >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "the build failed"; }
 grep -q -- '-nostdinc++' "$work/build.log" || fail "the compile lines lack -nostdinc++"
 grep -q -- '--no-undefined' "$work/build.log" || fail "the link line lacks --no-undefined"

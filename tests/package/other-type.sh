@@ -11,7 +11,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 rm -rf "$work"
 cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DBUILD_SHARED_LIBS="$shared" \
-  -DDCR_BUILD_TESTS=OFF -DDCR_BUILD_EXAMPLES=OFF -DDCR_BUILD_BENCH=OFF -DDCR_BUILD_TOOLS=OFF >/dev/null
+  -DDCR_BUILD_TESTS=OFF -DDCR_BUILD_EXAMPLES=OFF -DDCR_BUILD_BENCH=OFF -DDCR_BUILD_TOOLS=OFF \
+  -DDCR_BUILD_LV2=OFF -DDCR_BUILD_CONFORMANCE=OFF >/dev/null
 cmake --build "$work/build" >/dev/null
 
 expected="DCR_Close DCR_GetBufferSize DCR_Open DCR_Process DCR_Process_24 DCR_Process_24_High_Precision DCR_ReConfig DC_Removal_Gain_Step_Table DC_Removal_Hold_Sample_Count_Table DC_Removal_Ramp_Sample_Count_Table dump_buf"
@@ -24,6 +25,10 @@ if [ "$shared" = OFF ]; then
   [ "$globals" = "$expected" ] || fail "the archive defines [$globals], expected [$expected]"
   undefined=$("$nm" -u "$archive" | awk 'NF == 2 {print $2}' | sort -u | tr '\n' ' ')
   echo "archive defines: $globals; needs: $undefined"
+  # The conformance kit linked against the archive itself, as an integrator links it.
+  "$cc" -std=c99 -O2 -I "$src/include" "$src/conformance/dcr_conformance.c" "$src/conformance/streams.c" \
+    "$archive" -o "$work/dcr-conformance-static"
+  "$work/dcr-conformance-static" | tail -n 1
 else
   "$here/../abi/check-library.sh" "$nm" readelf "$work/build/libdcr.so"
 fi
