@@ -22,22 +22,6 @@ Declared bytes(uint64_t n) { return {Declared::kBytes, n}; }
 Declared unknown() { return {Declared::kUnknown, 0}; }
 Declared cut() { return {Declared::kHeaderCut, 0}; }
 
-bool is_chunk_id(const ReadAt &read, uint64_t at) {
-  unsigned char id[4];
-  if (read(at, id, 4) != 4) return false;
-  for (const unsigned char c : id)
-    if (c < 0x20 || c > 0x7E) return false;
-  return true;
-}
-
-// The offset of the chunk after one of `size` bytes at `at`, with the pad byte after an odd size
-// (some writers leave it out: then the next id starts right after the data).
-uint64_t next_chunk(const ReadAt &read, uint64_t at, uint64_t size) {
-  const uint64_t next = at + 8 + size;
-  if ((size & 1) && !is_chunk_id(read, next + 1) && is_chunk_id(read, next)) return next;
-  return next + (size & 1);
-}
-
 // Past this many chunks before the audio a header is not worth walking; the file is then checked
 // against libsndfile's count alone.
 constexpr int kMaxChunks = 1 << 16;
@@ -62,7 +46,7 @@ Declared riff(const ReadAt &read, bool bigEndian, bool rf64) {
       }
       return size == 0xFFFFFFFFu || size == 0x7FFFFFFFu ? unknown() : bytes(size);
     }
-    at = next_chunk(read, at, size);
+    at += 8 + size + (size & 1);
   }
   return {};
 }
@@ -91,7 +75,7 @@ Declared aiff(const ReadAt &read) {
       if (read(at + 8, c, 6) != 6) return cut();
       return {Declared::kFrames, be(c + 2, 4)};
     }
-    at = next_chunk(read, at, size);
+    at += 8 + size + (size & 1);
   }
   return {};
 }
