@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <math.h>
+#include <poll.h>
 #include <signal.h>
 #include <sndfile.h>
 #include <string.h>
@@ -530,7 +531,16 @@ TEST_F(Tool, NonRegularOutputsGetTheWholeOutput) {
 
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string got;
-  std::thread reader([&] { got = read_file(fifo); });
+  std::thread reader([&] {  // gives up after 10 s if the tool never writes into the FIFO
+    const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 10000) == 1) {
+      fcntl(fd, F_SETFL, 0);
+      char buf[65536];
+      for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    }
+    close(fd);
+  });
   const Result r = run_tool({"--quiet", in, fifo});
   reader.join();
   EXPECT_EQ(r.status, 0) << r.err;
