@@ -11,6 +11,7 @@
 #include <sndfile.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -521,7 +522,7 @@ TEST_F(Tool, SignalsRemoveTheTemporaryFile) {
   }
 }
 
-// A FIFO, /dev/null and a pipe on standard output get the whole output (a WAV, which needs seeks
+// A FIFO, the null device and a pipe on standard output get the whole output (a WAV, which needs seeks
 // to write) and stay what they were.
 TEST_F(Tool, NonRegularOutputsGetTheWholeOutput) {
   const std::string in = path("fifo-in.wav"), want = path("fifo-want.wav"), fifo = path("out.fifo");
@@ -549,9 +550,14 @@ TEST_F(Tool, NonRegularOutputsGetTheWholeOutput) {
   ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 
-  EXPECT_EQ(run_tool({"--quiet", in, "/dev/null"}).status, 0);
-  ASSERT_EQ(stat("/dev/null", &st), 0);
-  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  // A node of its own for the null device (where the test may make one), so that a tool that
+  // replaced its OUT would not replace the system's /dev/null.
+  const std::string null = path("null");
+  if (mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    EXPECT_EQ(run_tool({"--quiet", in, null}).status, 0);
+    ASSERT_EQ(stat(null.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+  }
 
   Io io;
   io.outPipe = true;
