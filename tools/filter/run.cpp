@@ -105,7 +105,8 @@ RunResult run(SoundIn &in, SoundOut &out, Route route, size_t blockFrames, bool 
     std::vector<int32_t> words;
     size_t got = 0, partial = 0;
   };
-  std::vector<Chunk> chunks(4);
+  // Four chunks in flight let the three stages overlap; a block longer than the cap gets one.
+  std::vector<Chunk> chunks(chunkFrames * ioFrameBytes <= kChunkBytesCap ? 4 : 1);
   for (Chunk &c : chunks) {
     c.io.resize((chunkFrames * ioFrameBytes + ioFrameBytes + 7) / 8);
     c.words.resize(converted ? chunkFrames * channels : 0);
