@@ -3,14 +3,22 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <string.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "failure.h"
 #include "output.h"
 
 namespace dcr_filter {
 namespace {
+
+// How much of a stream's front is gathered to find its header; past it, a pipe is checked against
+// libsndfile's count alone.
+constexpr uint64_t kMaxStreamHeader = uint64_t(16) << 20;
 
 // Bytes per sample in the file, as its header counts them.
 int file_sample_bytes(int subtype) {
@@ -56,9 +64,11 @@ SoundIn::SoundIn(const Options &o) : name_(o.in == "-" ? "standard input" : o.in
     return;
   }
 
-  // The header's own declaration, for a file that can be read at any offset.
+  // The header's own declaration: read at offsets from a file, or gathered from the front of a
+  // stream, whose bytes then reach libsndfile through the pump.
   Declared declared;
   const bool file = S_ISREG(identity_.st_mode);
+  std::string front;
   if (file) {
     const off_t base = lseek(fd, 0, SEEK_CUR);
     if (identity_.st_size - base <= 0) throw Failure(format("%s: the file is empty", name_.c_str()));
@@ -66,16 +76,37 @@ SoundIn::SoundIn(const Options &o) : name_(o.in == "-" ? "standard input" : o.in
       const ssize_t got = pread(fd, buf, n, off_t(uint64_t(base) + at));
       return got < 0 ? 0 : size_t(got);
     });
+  } else {
+    bool ended = false, capped = false;
+    declared = declared_audio([&](uint64_t at, void *buf, size_t n) -> size_t {
+      if (at + n > kMaxStreamHeader) {
+        capped = true;
+        return 0;
+      }
+      while (!ended && front.size() < at + n) {
+        char chunk[65536];
+        const size_t got = read_fully(fd, chunk, std::min<size_t>(sizeof chunk, size_t(at + n - front.size())), name_);
+        front.append(chunk, got);
+        ended = got == 0;
+      }
+      if (at >= front.size()) return 0;
+      const size_t got = std::min<size_t>(n, front.size() - size_t(at));
+      memcpy(buf, front.data() + at, got);
+      return got;
+    });
+    if (capped) declared = Declared{};
+    if (front.empty()) throw Failure(format("%s: no data", name_.c_str()));
   }
 
   if (declared.kind == Declared::kHeaderCut) {
     if (fd != STDIN_FILENO) close(fd);
     throw Failure(format("%s: truncated: the file ends inside its header, before the audio", name_.c_str()));
   }
+  const int sfFd = file ? fd : start_pump(fd, std::move(front));
   SF_INFO info{};
-  sf_ = sf_open_fd(fd, SFM_READ, &info, fd != STDIN_FILENO);
+  sf_ = sf_open_fd(sfFd, SFM_READ, &info, sfFd != STDIN_FILENO);
   if (sf_ == nullptr) {
-    if (fd != STDIN_FILENO) close(fd);
+    if (sfFd != STDIN_FILENO) close(sfFd);
     const std::string why = sf_strerror(nullptr);
     throw Failure(format("%s: not a sound file that can be read%s%s%s", name_.c_str(),
                          why.find("SF_INFO") == std::string::npos ? " (" : "",
@@ -100,23 +131,54 @@ SoundIn::SoundIn(const Options &o) : name_(o.in == "-" ? "standard input" : o.in
   }
 
   const uint64_t frameBytes = uint64_t(file_sample_bytes(subtype)) * uint64_t(channels_);
-  if (!file) {
-    // libsndfile cannot see a pipe's length, so its count is the header's.
-    declaredFrames_ = is_unknown_length(info.frames, frameBytes) ? -1 : info.frames;
-  } else if (declared.kind == Declared::kBytes) {
+  if (declared.kind == Declared::kBytes) {
     declaredFrames_ = int64_t(declared.count / frameBytes);
   } else if (declared.kind == Declared::kFrames) {
     declaredFrames_ = declared.count > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(declared.count);
   } else if (declared.kind == Declared::kUnknown) {
     declaredFrames_ = -1;
-  } else {
+  } else if (file) {
     declaredFrames_ = info.frames;  // a container without a walker here: libsndfile's count
+  } else {
+    // The same, through a pipe, where libsndfile cannot see the length: its count is the header's.
+    declaredFrames_ = is_unknown_length(info.frames, frameBytes) ? -1 : info.frames;
   }
 }
 
+int SoundIn::start_pump(int from, std::string front) {
+  int p[2];
+  if (pipe2(p, O_CLOEXEC) != 0) throw Failure(format("%s: cannot make a pipe: %s", name_.c_str(), strerror(errno)));
+  // The pump runs with the signals blocked: they reach the main thread, and a write into the
+  // pipe after libsndfile has stopped reading fails with EPIPE instead of a signal.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old);
+  pump_ = std::thread([this, from, to = p[1], front = std::move(front)] {
+    try {
+      write_all(to, front.data(), front.size(), name_);
+      std::vector<char> buf(size_t(1) << 20);
+      for (size_t got; (got = read_fully(from, buf.data(), buf.size(), name_)) > 0;) write_all(to, buf.data(), got, name_);
+    } catch (const Failure &f) {
+      if (errno != EPIPE) pumpError_ = f.what();
+    }
+    close(to);
+    pumpDone_ = true;
+  });
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return p[0];
+}
+
 SoundIn::~SoundIn() {
-  if (sf_ != nullptr) sf_close(sf_);
+  if (sf_ != nullptr) sf_close(sf_);  // the pump, if still writing, now fails and ends
   if (fd_ > STDIN_FILENO) close(fd_);
+  if (pump_.joinable()) {
+    // A pump still waiting for its source (a stream that goes on) is left to the process's exit.
+    if (pumpDone_) {
+      pump_.join();
+    } else {
+      pump_.detach();
+    }
+  }
 }
 
 size_t SoundIn::read(void *buf, size_t frames, size_t &partialBytes) {
@@ -151,6 +213,7 @@ size_t SoundIn::read(void *buf, size_t frames, size_t &partialBytes) {
 }
 
 void SoundIn::finish(uint64_t framesDelivered) const {
+  if (!pumpError_.empty()) throw Failure(pumpError_);
   if (sf_ != nullptr && sf_error(sf_) != SF_ERR_NO_ERROR)
     throw Failure(format("%s: read failed: %s", name_.c_str(), sf_strerror(sf_)));
   if (declaredFrames_ >= 0 && framesDelivered < uint64_t(declaredFrames_))

@@ -2,7 +2,7 @@
 // Reading IN and encoding OUT: through libsndfile for containers, directly for headerless PCM.
 //
 // SoundIn checks what it delivered against what the container declares (taken from the header
-// itself for a file, from libsndfile's count for a pipe), so a truncated file is an error whatever
+// itself, for a file and for a pipe), so a truncated file is an error whatever
 // libsndfile made of it.
 #ifndef DCR_FILTER_SOUND_IO_H
 #define DCR_FILTER_SOUND_IO_H
@@ -11,7 +11,9 @@
 #include <stdint.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "declared.h"
 #include "options.h"
@@ -47,6 +49,8 @@ class SoundIn {
   void finish(uint64_t framesDelivered) const;
 
  private:
+  int start_pump(int from, std::string front);  // returns the pipe libsndfile reads
+
   std::string name_;
   SNDFILE *sf_ = nullptr;
   int fd_ = -1;  // headerless input
@@ -59,6 +63,11 @@ class SoundIn {
   bool haveIdentity_ = false;
   int64_t declaredFrames_ = -1;
   bool eof_ = false;
+  // Input that cannot be read at an offset (a pipe): its header is read here first, then this
+  // thread hands libsndfile the same bytes and the rest through a pipe of its own.
+  std::thread pump_;
+  std::atomic<bool> pumpDone_{false};
+  std::string pumpError_;
 };
 
 class SoundOut {
