@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sndfile.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -50,6 +51,7 @@ struct Io {
   std::string outFile;             // stdout into this file (truncated, or appended to)
   bool outAppend = false;
   bool outPipe = false;            // or a pipe, collected into Result::out
+  size_t memoryLimit = 0;          // bytes of address space for the tool (0: no limit)
 };
 
 struct Result {
@@ -57,9 +59,13 @@ struct Result {
   std::string err, out;
 };
 
-pid_t spawn(const std::vector<std::string> &args, int in, int out, const std::string &errPath) {
+pid_t spawn(const std::vector<std::string> &args, int in, int out, const std::string &errPath, size_t memoryLimit = 0) {
   const pid_t pid = fork();
   if (pid == 0) {
+    if (memoryLimit > 0) {
+      const rlimit r{memoryLimit, memoryLimit};
+      setrlimit(RLIMIT_AS, &r);
+    }
     if (in >= 0) dup2(in, 0);
     if (out >= 0) dup2(out, 1);
     dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
@@ -89,7 +95,7 @@ Result run_tool(const std::vector<std::string> &args, const Io &io = {}) {
     drain = p[0];
     out = p[1];
   }
-  const pid_t pid = spawn(args, in, out, errPath);
+  const pid_t pid = spawn(args, in, out, errPath, io.memoryLimit);
   if (in >= 0) close(in);
   if (out >= 0) close(out);
   Result r;
@@ -384,6 +390,7 @@ TEST_F(Tool, HostileInputsFailCleanly) {
     int status;
     std::string mentions;
     const std::string *stdinBytes;
+    size_t memoryLimit = 0;
   };
   const std::string out = path("out.wav");
   const std::vector<std::string> raw = {"--raw", "--format", "s16", "--channels", "2", "--rate"};
@@ -423,6 +430,7 @@ TEST_F(Tool, HostileInputsFailCleanly) {
       {rawWith({"4294967295"}), 2, "--rate must be a whole number", nullptr},
       {rawWith({"2147483648"}), 2, "--rate must be a whole number", nullptr},
       {rawWith({"2147483647", "--block-ms", "10000"}), 1, "the library takes at most", nullptr},
+      {rawWith({"100000000", "--block-ms", "1000"}), 1, "good.wav: out of memory", nullptr, size_t(256) << 20},
       {{"--raw", "--format", "s16", "--channels", "0x2", "--rate", "48000", good, out}, 2, "--channels must be 1 or 2", nullptr},
       {{"--raw", "--format", "s16", "--channels", "2.0", "--rate", "48000", good, out}, 2, "--channels must be 1 or 2", nullptr},
       {{"--raw", "--format", "s16", "--channels", "3", "--rate", "48000", good, out}, 2, "--channels must be 1 or 2", nullptr},
@@ -450,6 +458,7 @@ TEST_F(Tool, HostileInputsFailCleanly) {
       }
       Io io;
       io.inPipe = c.stdinBytes;
+      io.memoryLimit = c.memoryLimit;
       const Result r = run_tool(c.args, io);
       EXPECT_EQ(r.status, c.status) << r.err;
       EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
@@ -588,6 +597,14 @@ TEST_F(Tool, SymlinkAndModeAreKept) {
   EXPECT_EQ(read_file(target), read_file(want));
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  if (geteuid() == 0) {  // the owner, where the tool may set it
+    ASSERT_EQ(chown(target.c_str(), 4321, 4321), 0);
+    ASSERT_EQ(run_tool({"--quiet", in, link}).status, 0);
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4321u);
+  }
 
   const mode_t mask = umask(022);
   const std::string fresh = path("fresh.wav");

@@ -54,8 +54,12 @@ void print_summary(const SoundIn &in, const RunResult &r, Route route, size_t bl
           "--path first-order removes them\n", stderr);
 }
 
+// IN, for the messages of failures caught outside the parts that know it.
+std::string g_inName;
+
 int filter(const std::vector<std::string> &args) {
   const Options o = parse_options(args);
+  g_inName = o.in == "-" ? "standard input" : o.in;
   if (o.help) {
     fputs(kUsage, stdout);
     return 0;
@@ -84,7 +88,7 @@ int filter(const std::vector<std::string> &args) {
 
 int main(int argc, char **argv) {
   install_signal_cleanup();
-  const char *line = nullptr;
+  const char *line = nullptr;  // for the failures that must not allocate to be reported
   int status = 1;
   std::string message;
   try {
@@ -100,6 +104,7 @@ int main(int argc, char **argv) {
     line = "unexpected failure";
   }
   remove_temporary();
-  fprintf(stderr, "dcr-filter: %s\n", line != nullptr ? line : message.c_str());
+  if (line != nullptr) message = g_inName.empty() ? line : g_inName + ": " + line;
+  fprintf(stderr, "dcr-filter: %s\n", message.c_str());
   return status;
 }
