@@ -376,9 +376,9 @@ TEST_F(Tool, HostileInputsFailCleanly) {
   for (int i = 0; i < 300; ++i) junk += std::string("junk") + std::string("\x20\0\0\0", 4) + std::string(32, 'j');
   write_file(path("chunks.wav"), cut(wav16(s16, 2, 48000, junk)));
   write_file(path("header43.wav"), read_file(good).substr(0, 43));
-  const std::string cutPipe = cut(read_file(good)), cutW64Pipe = read_file(path("cut.w64")),
-                    header43Pipe = read_file(path("header43.wav"));
   write_sound(path("three.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3, 48000, test_signal(3, 48000, 1));
+  const std::string cutPipe = cut(read_file(good)), cutW64Pipe = read_file(path("cut.w64")),
+                    header43Pipe = read_file(path("header43.wav")), threePipe = read_file(path("three.wav"));
   write_sound(path("u8.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 48000, test_signal(1, 48000, 1));
   std::string zeroRate = read_file(good);
   zeroRate.replace(24, 4, std::string(4, '\0'));  // the fmt chunk's sample rate
@@ -418,6 +418,7 @@ TEST_F(Tool, HostileInputsFailCleanly) {
       {{"-", out}, 1, "standard input: truncated: " + held, &cutW64Pipe},
       {{"-", out}, 1, "standard input: truncated: the file ends inside its header", &header43Pipe},
       {{path("three.wav"), out}, 1, "3 channels", nullptr},
+      {{"-", out}, 1, "standard input: 3 channels", &threePipe},
       {{path("u8.wav"), out}, 1, "unsupported sample format", nullptr},
       {{path("rate0.wav"), out}, 1, "rate0.wav: ", nullptr},
       {{good, good}, 1, "would overwrite the input", nullptr},

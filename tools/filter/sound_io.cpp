@@ -49,7 +49,16 @@ size_t read_fully(int fd, void *buf, size_t n, const std::string &name) {
 }  // namespace
 
 SoundIn::SoundIn(const Options &o) : name_(o.in == "-" ? "standard input" : o.in) {
-  const int fd = o.in == "-" ? STDIN_FILENO : open(o.in.c_str(), O_RDONLY | O_CLOEXEC);
+  try {
+    open(o);
+  } catch (...) {
+    close_all();  // a constructor that throws gets no destructor
+    throw;
+  }
+}
+
+void SoundIn::open(const Options &o) {
+  const int fd = o.in == "-" ? STDIN_FILENO : ::open(o.in.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw Failure(format("%s: cannot open: %s", name_.c_str(), strerror(errno)));
   if (fstat(fd, &identity_) != 0) throw Failure(format("%s: %s", name_.c_str(), strerror(errno)));
   haveIdentity_ = true;
@@ -159,7 +168,7 @@ int SoundIn::start_pump(int from, std::string front) {
       std::vector<char> buf(size_t(1) << 20);
       for (size_t got; (got = read_fully(from, buf.data(), buf.size(), name_)) > 0;) write_all(to, buf.data(), got, name_);
     } catch (const Failure &f) {
-      if (errno != EPIPE) pumpError_ = f.what();
+      if (!closing_) pumpError_ = f.what();  // after closing, the pipe's reader is gone on purpose
     }
     close(to);
     pumpDone_ = true;
@@ -168,9 +177,14 @@ int SoundIn::start_pump(int from, std::string front) {
   return p[0];
 }
 
-SoundIn::~SoundIn() {
+SoundIn::~SoundIn() { close_all(); }
+
+void SoundIn::close_all() {
+  closing_ = true;
   if (sf_ != nullptr) sf_close(sf_);  // the pump, if still writing, now fails and ends
+  sf_ = nullptr;
   if (fd_ > STDIN_FILENO) close(fd_);
+  fd_ = -1;
   if (pump_.joinable()) {
     // A pump still waiting for its source (a stream that goes on) is left to the process's exit.
     if (pumpDone_) {
@@ -213,7 +227,7 @@ size_t SoundIn::read(void *buf, size_t frames, size_t &partialBytes) {
 }
 
 void SoundIn::finish(uint64_t framesDelivered) const {
-  if (!pumpError_.empty()) throw Failure(pumpError_);
+  if (pumpDone_ && !pumpError_.empty()) throw Failure(pumpError_);
   if (sf_ != nullptr && sf_error(sf_) != SF_ERR_NO_ERROR)
     throw Failure(format("%s: read failed: %s", name_.c_str(), sf_strerror(sf_)));
   if (declaredFrames_ >= 0 && framesDelivered < uint64_t(declaredFrames_))

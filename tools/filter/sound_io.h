@@ -49,6 +49,8 @@ class SoundIn {
   void finish(uint64_t framesDelivered) const;
 
  private:
+  void open(const Options &o);
+  void close_all();
   int start_pump(int from, std::string front);  // returns the pipe libsndfile reads
 
   std::string name_;
@@ -66,7 +68,7 @@ class SoundIn {
   // Input that cannot be read at an offset (a pipe): its header is read here first, then this
   // thread hands libsndfile the same bytes and the rest through a pipe of its own.
   std::thread pump_;
-  std::atomic<bool> pumpDone_{false};
+  std::atomic<bool> pumpDone_{false}, closing_{false};
   std::string pumpError_;
 };
 
