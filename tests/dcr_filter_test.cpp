@@ -487,6 +487,12 @@ TEST_F(Tool, StreamedLengthsAndOddHeadersAreReadToTheEnd) {
   write_sound(path("stream.au"), SF_FORMAT_AU | SF_FORMAT_PCM_16, 2, 48000, test_signal(2, 48000, 2));
   au = read_file(path("stream.au"));
   au.replace(8, 4, std::string(4, '\xFF'));  // AU's "size unknown"
+  write_sound(path("stream.rf64"), SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 2, 48000, test_signal(2, 48000, 2));
+  const std::string rf64 = read_file(path("stream.rf64"));
+  ASSERT_EQ(rf64.substr(12, 4), "ds64");
+  std::string rf64Unknown = rf64;
+  rf64Unknown.replace(28, 8, std::string(8, '\xFF'));  // ds64's data size: unknown
+  write_sound(path("stream.caf"), SF_FORMAT_CAF | SF_FORMAT_PCM_16, 2, 48000, test_signal(2, 48000, 2));
   struct Case {
     std::string name, bytes;
   };
@@ -496,6 +502,9 @@ TEST_F(Tool, StreamedLengthsAndOddHeadersAreReadToTheEnd) {
       {"chunks.wav", wav16(s16, 2, 48000, junk)},
       {"padded.wav", wav16(s16, 2, 48000, std::string("odd ") + std::string("\x03\0\0\0", 4) + "abc" + std::string(1, '\0'))},
       {"stream.au", au},
+      {"whole.rf64", rf64},  // libsndfile reads RF64 and CAF whole only from a file
+      {"unknown.rf64", rf64Unknown},
+      {"whole.caf", read_file(path("stream.caf"))},
   };
   for (const Case &c : cases) {
     for (const bool viaPipe : {false, true}) {

@@ -28,7 +28,7 @@ constexpr int kMaxChunks = 1 << 16;
 
 // RIFF, RIFX, RF64 and BW64: 4-byte chunk ids and sizes after a 12-byte header, padded to even.
 Declared riff(const ReadAt &read, bool bigEndian, bool rf64) {
-  uint64_t ds64Data = 0;
+  uint64_t ds64Data = 0, ds64At = 0;
   bool haveDs64 = false;
   for (uint64_t at = 12, n = 0; n < kMaxChunks; ++n) {
     unsigned char h[8];
@@ -38,11 +38,12 @@ Declared riff(const ReadAt &read, bool bigEndian, bool rf64) {
       unsigned char d[16];
       if (read(at + 8, d, 16) != 16) return cut();
       ds64Data = le(d + 8, 8);
+      ds64At = at + 16;
       haveDs64 = true;
     } else if (memcmp(h, "data", 4) == 0) {
       if (rf64 && size == 0xFFFFFFFFu) {
         if (!haveDs64) return cut();
-        return ds64Data == UINT64_MAX ? unknown() : bytes(ds64Data);
+        return ds64Data == UINT64_MAX ? Declared{Declared::kUnknown, 0, ds64At} : bytes(ds64Data);
       }
       return size == 0xFFFFFFFFu || size == 0x7FFFFFFFu ? unknown() : bytes(size);
     }

@@ -20,6 +20,9 @@ struct Declared {
     kHeaderCut,    // the file ends inside its header, before the audio starts
   } kind = kNotParsed;
   uint64_t count = 0;
+  // For kUnknown: where an all-ones 64-bit size sits in the header (RF64's ds64 data size), which
+  // libsndfile refuses rather than reading to the end; 0 when there is none.
+  uint64_t allOnesSizeAt = 0;
 };
 
 // Reads up to `n` bytes at `offset` into `buf`, returning how many it got (fewer at the end).

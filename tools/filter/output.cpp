@@ -96,6 +96,13 @@ void remove_temporary() {
   g_haveTemp = 0;
 }
 
+int unnamed_temporary_file(const std::string &forName) {
+  const char *tmp = getenv("TMPDIR");
+  const int fd = make_temporary(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", forName);
+  remove_temporary();
+  return fd;
+}
+
 void write_all(int fd, const void *buf, size_t n, const std::string &name) {
   const char *p = static_cast<const char *>(buf);
   while (n > 0) {
@@ -153,9 +160,7 @@ Output::Output(const std::string &name, bool streamable, const struct stat *in) 
     fd_ = target_.empty() ? STDOUT_FILENO : open(target_.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd_ < 0) throw Failure(format("%s: cannot open for writing: %s", name.c_str(), strerror(errno)));
   } else {
-    const char *tmp = getenv("TMPDIR");
-    fd_ = make_temporary(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", display_);
-    remove_temporary();  // unnamed from here on: nothing to clean up whatever happens
+    fd_ = unnamed_temporary_file(display_);
   }
 }
 

@@ -52,6 +52,9 @@ class Output {
   long long kicked_ = 0;  // bytes already handed to write_behind
 };
 
+// A temporary file in $TMPDIR (or /tmp) that has no name from the start: nothing to clean up.
+int unnamed_temporary_file(const std::string &forName);
+
 // Writes all of buf or throws a Failure naming `name`.
 void write_all(int fd, const void *buf, size_t n, const std::string &name);
 

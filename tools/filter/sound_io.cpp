@@ -74,18 +74,13 @@ void SoundIn::open(const Options &o) {
   }
 
   // The header's own declaration: read at offsets from a file, or gathered from the front of a
-  // stream, whose bytes then reach libsndfile through the pump.
+  // stream, whose bytes then reach libsndfile through the pump. RF64 and CAF streams, which
+  // libsndfile reads whole only from a file, are copied into one first.
   Declared declared;
-  const bool file = S_ISREG(identity_.st_mode);
+  bool file = S_ISREG(identity_.st_mode);
+  int src = fd;
   std::string front;
-  if (file) {
-    const off_t base = lseek(fd, 0, SEEK_CUR);
-    if (identity_.st_size - base <= 0) throw Failure(format("%s: the file is empty", name_.c_str()));
-    declared = declared_audio([&](uint64_t at, void *buf, size_t n) -> size_t {
-      const ssize_t got = pread(fd, buf, n, off_t(uint64_t(base) + at));
-      return got < 0 ? 0 : size_t(got);
-    });
-  } else {
+  if (!file) {
     bool ended = false, capped = false;
     declared = declared_audio([&](uint64_t at, void *buf, size_t n) -> size_t {
       if (at + n > kMaxStreamHeader) {
@@ -105,17 +100,66 @@ void SoundIn::open(const Options &o) {
     });
     if (capped) declared = Declared{};
     if (front.empty()) throw Failure(format("%s: no data", name_.c_str()));
+    if (front.compare(0, 4, "RF64") == 0 || front.compare(0, 4, "BW64") == 0 || front.compare(0, 4, "caff") == 0) {
+      src = ownedFd_ = spool(fd, front);
+      file = true;
+    }
+  }
+  sf_count_t base = 0, size = 0;
+  if (file) {
+    base = lseek(src, 0, SEEK_CUR);
+    struct stat st;
+    size = fstat(src, &st) == 0 ? st.st_size : 0;
+    if (size - base <= 0) throw Failure(format("%s: the file is empty", name_.c_str()));
+    declared = declared_audio([&](uint64_t at, void *buf, size_t n) -> size_t {
+      const ssize_t got = pread(src, buf, n, off_t(uint64_t(base) + at));
+      return got < 0 ? 0 : size_t(got);
+    });
   }
 
   if (declared.kind == Declared::kHeaderCut) {
     if (fd != STDIN_FILENO) close(fd);
     throw Failure(format("%s: truncated: the file ends inside its header, before the audio", name_.c_str()));
   }
-  const int sfFd = file ? fd : start_pump(fd, std::move(front));
   SF_INFO info{};
-  sf_ = sf_open_fd(sfFd, SFM_READ, &info, sfFd != STDIN_FILENO);
+  int sfFd = -1;
+  if (file && declared.allOnesSizeAt != 0) {
+    // Show libsndfile a size far past the end instead; it then reads to the end of the file.
+    patched_.fd = src;
+    patched_.base = base;
+    patched_.size = size - base;
+    patched_.at = declared.allOnesSizeAt;
+    const uint64_t farPastTheEnd = uint64_t(1) << 62;
+    for (int i = 0; i < 8; ++i) patched_.bytes[i] = (unsigned char)(farPastTheEnd >> (8 * i));
+    static SF_VIRTUAL_IO view = {
+        [](void *p) { return static_cast<Patched *>(p)->size; },
+        [](sf_count_t offset, int whence, void *p) {
+          Patched &v = *static_cast<Patched *>(p);
+          v.pos = whence == SEEK_SET ? offset : whence == SEEK_CUR ? v.pos + offset : v.size + offset;
+          return v.pos;
+        },
+        [](void *buf, sf_count_t n, void *p) -> sf_count_t {
+          Patched &v = *static_cast<Patched *>(p);
+          const ssize_t got = n > 0 && v.pos >= 0 ? pread(v.fd, buf, size_t(n), off_t(v.base + v.pos)) : 0;
+          if (got <= 0) return 0;
+          for (ssize_t i = 0; i < got; ++i) {
+            const uint64_t at = uint64_t(v.pos + i);
+            if (at >= v.at && at < v.at + 8) static_cast<unsigned char *>(buf)[i] = v.bytes[at - v.at];
+          }
+          v.pos += got;
+          return got;
+        },
+        [](const void *, sf_count_t, void *) -> sf_count_t { return 0; },
+        [](void *p) { return static_cast<Patched *>(p)->pos; }};
+    sf_ = sf_open_virtual(&view, SFM_READ, &info, &patched_);
+    if (src == fd && fd != STDIN_FILENO) ownedFd_ = fd;
+  } else {
+    sfFd = file ? src : start_pump(fd, std::move(front));
+    sf_ = sf_open_fd(sfFd, SFM_READ, &info, sfFd != STDIN_FILENO);
+    if (sfFd == ownedFd_) ownedFd_ = -1;  // libsndfile closes it now
+  }
   if (sf_ == nullptr) {
-    if (sfFd != STDIN_FILENO) close(sfFd);
+    if (sfFd >= 0 && sfFd != STDIN_FILENO) close(sfFd);
     const std::string why = sf_strerror(nullptr);
     throw Failure(format("%s: not a sound file that can be read%s%s%s", name_.c_str(),
                          why.find("SF_INFO") == std::string::npos ? " (" : "",
@@ -154,6 +198,20 @@ void SoundIn::open(const Options &o) {
   }
 }
 
+int SoundIn::spool(int from, const std::string &front) {
+  const int to = unnamed_temporary_file(name_);
+  try {
+    write_all(to, front.data(), front.size(), name_);
+    std::vector<char> buf(size_t(1) << 20);
+    for (size_t got; (got = read_fully(from, buf.data(), buf.size(), name_)) > 0;) write_all(to, buf.data(), got, name_);
+  } catch (...) {
+    close(to);
+    throw;
+  }
+  if (lseek(to, 0, SEEK_SET) != 0) throw Failure(format("%s: cannot rewind its copy: %s", name_.c_str(), strerror(errno)));
+  return to;
+}
+
 int SoundIn::start_pump(int from, std::string front) {
   int p[2];
   if (pipe2(p, O_CLOEXEC) != 0) throw Failure(format("%s: cannot make a pipe: %s", name_.c_str(), strerror(errno)));
@@ -185,6 +243,8 @@ void SoundIn::close_all() {
   sf_ = nullptr;
   if (fd_ > STDIN_FILENO) close(fd_);
   fd_ = -1;
+  if (ownedFd_ >= 0) close(ownedFd_);
+  ownedFd_ = -1;
   if (pump_.joinable()) {
     // A pump still waiting for its source (a stream that goes on) is left to the process's exit.
     if (pumpDone_) {

@@ -52,6 +52,7 @@ class SoundIn {
   void open(const Options &o);
   void close_all();
   int start_pump(int from, std::string front);  // returns the pipe libsndfile reads
+  int spool(int from, const std::string &front);  // the whole stream in an unnamed file
 
   std::string name_;
   SNDFILE *sf_ = nullptr;
@@ -68,6 +69,14 @@ class SoundIn {
   // Input that cannot be read at an offset (a pipe): its header is read here first, then this
   // thread hands libsndfile the same bytes and the rest through a pipe of its own.
   std::thread pump_;
+  // A file whose header libsndfile would refuse, read through a view that shows it a usable size.
+  struct Patched {
+    int fd = -1;
+    sf_count_t base = 0, size = 0, pos = 0;
+    uint64_t at = 0;  // where the 8 patched bytes sit, from base
+    unsigned char bytes[8] = {};
+  } patched_;
+  int ownedFd_ = -1;  // a spooled stream, closed with the input
   std::atomic<bool> pumpDone_{false}, closing_{false};
   std::string pumpError_;
 };
