@@ -493,6 +493,10 @@ TEST_F(Tool, StreamedLengthsAndOddHeadersAreReadToTheEnd) {
   std::string rf64Unknown = rf64;
   rf64Unknown.replace(28, 8, std::string(8, '\xFF'));  // ds64's data size: unknown
   write_sound(path("stream.caf"), SF_FORMAT_CAF | SF_FORMAT_PCM_16, 2, 48000, test_signal(2, 48000, 2));
+  const std::string caf = read_file(path("stream.caf"));
+  std::string cafUnknown = caf;
+  ASSERT_NE(caf.find("data"), std::string::npos);
+  cafUnknown.replace(caf.find("data") + 4, 8, std::string(8, '\xFF'));  // the data chunk's size: to the end
   struct Case {
     std::string name, bytes;
   };
@@ -504,7 +508,8 @@ TEST_F(Tool, StreamedLengthsAndOddHeadersAreReadToTheEnd) {
       {"stream.au", au},
       {"whole.rf64", rf64},  // libsndfile reads RF64 and CAF whole only from a file
       {"unknown.rf64", rf64Unknown},
-      {"whole.caf", read_file(path("stream.caf"))},
+      {"whole.caf", caf},
+      {"unknown.caf", cafUnknown},
   };
   for (const Case &c : cases) {
     for (const bool viaPipe : {false, true}) {

@@ -28,7 +28,7 @@ constexpr int kMaxChunks = 1 << 16;
 
 // RIFF, RIFX, RF64 and BW64: 4-byte chunk ids and sizes after a 12-byte header, padded to even.
 Declared riff(const ReadAt &read, bool bigEndian, bool rf64) {
-  uint64_t ds64Data = 0, ds64At = 0;
+  uint64_t ds64Data = 0, ds64At = 0;  // ds64's data size, and where it sits
   bool haveDs64 = false;
   for (uint64_t at = 12, n = 0; n < kMaxChunks; ++n) {
     unsigned char h[8];
@@ -43,7 +43,7 @@ Declared riff(const ReadAt &read, bool bigEndian, bool rf64) {
     } else if (memcmp(h, "data", 4) == 0) {
       if (rf64 && size == 0xFFFFFFFFu) {
         if (!haveDs64) return cut();
-        return ds64Data == UINT64_MAX ? Declared{Declared::kUnknown, 0, ds64At} : bytes(ds64Data);
+        return ds64Data == UINT64_MAX ? Declared{Declared::kUnknown, 0, ds64At, at + 8, false} : bytes(ds64Data);
       }
       return size == 0xFFFFFFFFu || size == 0x7FFFFFFFu ? unknown() : bytes(size);
     }
@@ -88,7 +88,8 @@ Declared caf(const ReadAt &read) {
     unsigned char h[12];
     if (read(at, h, 12) != 12) return cut();
     const uint64_t size = be(h + 4, 8);
-    if (memcmp(h, "data", 4) == 0) return size == UINT64_MAX ? unknown() : bytes(size < 4 ? 0 : size - 4);
+    if (memcmp(h, "data", 4) == 0)
+      return size == UINT64_MAX ? Declared{Declared::kUnknown, 0, at + 4, at + 12, true} : bytes(size < 4 ? 0 : size - 4);
     if (size > UINT64_MAX - at - 12) return cut();
     at += 12 + size;
   }

@@ -124,13 +124,13 @@ void SoundIn::open(const Options &o) {
   SF_INFO info{};
   int sfFd = -1;
   if (file && declared.allOnesSizeAt != 0) {
-    // Show libsndfile a size far past the end instead; it then reads to the end of the file.
+    // Show libsndfile the size to the end of the file instead.
     patched_.fd = src;
     patched_.base = base;
     patched_.size = size - base;
     patched_.at = declared.allOnesSizeAt;
-    const uint64_t farPastTheEnd = uint64_t(1) << 62;
-    for (int i = 0; i < 8; ++i) patched_.bytes[i] = (unsigned char)(farPastTheEnd >> (8 * i));
+    const uint64_t toEnd = uint64_t(patched_.size) > declared.sizeCountsFrom ? uint64_t(patched_.size) - declared.sizeCountsFrom : 0;
+    for (int i = 0; i < 8; ++i) patched_.bytes[declared.sizeBigEndian ? 7 - i : i] = (unsigned char)(toEnd >> (8 * i));
     static SF_VIRTUAL_IO view = {
         [](void *p) { return static_cast<Patched *>(p)->size; },
         [](sf_count_t offset, int whence, void *p) {
