@@ -32,19 +32,27 @@ class Pipeline {
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &old);
-    std::thread reader([&] { p.guard([&] {
-      for (Buffer *b; (b = p.take(p.free_)) != nullptr;) {
-        if (!read(*b)) break;
-        p.put(p.full_, b);
-      }
-      p.finish(p.full_);
-    }); });
-    std::thread writer([&] { p.guard([&] {
-      for (Buffer *b; (b = p.take(p.done_)) != nullptr;) {
-        write(*b);
-        p.put(p.free_, b);
-      }
-    }); });
+    std::thread reader, writer;
+    try {
+      reader = std::thread([&] { p.guard([&] {
+        for (Buffer *b; (b = p.take(p.free_)) != nullptr;) {
+          if (!read(*b)) break;
+          p.put(p.full_, b);
+        }
+        p.finish(p.full_);
+      }); });
+      writer = std::thread([&] { p.guard([&] {
+        for (Buffer *b; (b = p.take(p.done_)) != nullptr;) {
+          write(*b);
+          p.put(p.free_, b);
+        }
+      }); });
+    } catch (...) {  // a thread that could not be started: stop the other one
+      pthread_sigmask(SIG_SETMASK, &old, nullptr);
+      p.abandon();
+      if (reader.joinable()) reader.join();
+      throw;
+    }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     p.guard([&] {
       for (Buffer *b; (b = p.take(p.full_)) != nullptr;) {
@@ -81,6 +89,11 @@ class Pipeline {
   void finish(Queue &q) {
     std::lock_guard<std::mutex> lock(mutex_);
     q.closed = true;
+    changed_.notify_all();
+  }
+  void abandon() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
     changed_.notify_all();
   }
   template <class F>

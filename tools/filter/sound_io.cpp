@@ -215,22 +215,30 @@ int SoundIn::spool(int from, const std::string &front) {
 int SoundIn::start_pump(int from, std::string front) {
   int p[2];
   if (pipe2(p, O_CLOEXEC) != 0) throw Failure(format("%s: cannot make a pipe: %s", name_.c_str(), strerror(errno)));
+  auto pump = [this, from, to = p[1], front = std::move(front)] {
+    try {
+      write_all(to, front.data(), front.size(), name_);
+      std::vector<char> buf(size_t(1) << 20);
+      for (size_t got; (got = read_fully(from, buf.data(), buf.size(), name_)) > 0;) write_all(to, buf.data(), got, name_);
+    } catch (const std::exception &e) {
+      if (!closing_) pumpError_ = e.what();  // after closing, the pipe's reader is gone on purpose
+    }
+    close(to);
+    pumpDone_ = true;
+  };
   // The pump runs with the signals blocked: they reach the main thread, and a write into the
   // pipe after libsndfile has stopped reading fails with EPIPE instead of a signal.
   sigset_t all, old;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &old);
-  pump_ = std::thread([this, from, to = p[1], front = std::move(front)] {
-    try {
-      write_all(to, front.data(), front.size(), name_);
-      std::vector<char> buf(size_t(1) << 20);
-      for (size_t got; (got = read_fully(from, buf.data(), buf.size(), name_)) > 0;) write_all(to, buf.data(), got, name_);
-    } catch (const Failure &f) {
-      if (!closing_) pumpError_ = f.what();  // after closing, the pipe's reader is gone on purpose
-    }
-    close(to);
-    pumpDone_ = true;
-  });
+  try {
+    pump_ = std::thread(std::move(pump));
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    close(p[0]);
+    close(p[1]);
+    throw;
+  }
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   return p[0];
 }
