@@ -646,7 +646,6 @@ TEST_F(Tool, StandardOutputThatIsTheInputIsRefused) {
 TEST_F(Tool, DoubleDashEndsTheOptionsAndVersionNamesTheLibrary) {
   const std::string in = path("-dash.wav");
   write_sound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, test_signal(1, 48000, 8));
-  const std::string old = g_dir;
   ASSERT_EQ(chdir(g_dir.c_str()), 0);
   const Result r = run_tool({"--quiet", "--", "-dash.wav", "-dash-out.wav"});
   EXPECT_EQ(r.status, 0) << r.err;

@@ -78,7 +78,10 @@ int make_temporary(const std::string &dir, const std::string &forName) {
   return fd;
 }
 
-bool same_file(const struct stat &a, const struct stat *b) { return b != nullptr && a.st_dev == b->st_dev && a.st_ino == b->st_ino; }
+// Whether OUT is the regular file IN is read from (a terminal or pipe may well be both).
+bool same_file(const struct stat &a, const struct stat *b) {
+  return b != nullptr && S_ISREG(a.st_mode) && a.st_dev == b->st_dev && a.st_ino == b->st_ino;
+}
 
 }  // namespace
 
