@@ -104,7 +104,10 @@ int main(int argc, char **argv) {
     line = "unexpected failure";
   }
   remove_temporary();
-  if (line != nullptr) message = g_inName.empty() ? line : g_inName + ": " + line;
-  fprintf(stderr, "dcr-filter: %s\n", message.c_str());
+  if (line != nullptr) {
+    fprintf(stderr, "dcr-filter: %s%s%s\n", g_inName.c_str(), g_inName.empty() ? "" : ": ", line);
+  } else {
+    fprintf(stderr, "dcr-filter: %s\n", message.c_str());
+  }
   return status;
 }
