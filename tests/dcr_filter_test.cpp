@@ -1,19 +1,30 @@
 // SPDX-License-Identifier: Apache-2.0
 // The WAV tool against the library: its output equals, byte for byte, what the library gives for
-// the same samples in the same blocks; bad input fails cleanly and leaves no output behind.
+// the same samples in the same blocks; bad input fails cleanly and leaves no output behind;
+// signals, FIFOs, symlinks and standard output get the whole output or none of it.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <math.h>
+#include <poll.h>
+#include <signal.h>
 #include <sndfile.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "../tools/float_words.h"
 #include "dcr.h"
 
 namespace {
@@ -31,15 +42,32 @@ std::string read_file(const std::string &p) {
   return s.str();
 }
 
-// Runs the tool with stdin and stdout redirected from/to files (empty: inherit); returns the
-// exit status and fills `err` with what it printed on standard error.
-int run_tool(const std::vector<std::string> &args, std::string &err, const std::string &in = "",
-             const std::string &out = "") {
-  const std::string errPath = path("stderr.txt");
+void write_file(const std::string &p, const std::string &bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+// Where the tool's standard input comes from and its standard output goes.
+struct Io {
+  std::string inFile;              // stdin from this file
+  const std::string *inPipe = nullptr;  // or these bytes through a pipe
+  std::string outFile;             // stdout into this file (truncated, or appended to)
+  bool outAppend = false;
+  bool outPipe = false;            // or a pipe, collected into Result::out
+  size_t memoryLimit = 0;          // bytes of address space for the tool (0: no limit)
+};
+
+struct Result {
+  int status = -1;  // exit status, or -1 when a signal ended the tool
+  std::string err, out;
+};
+
+pid_t spawn(const std::vector<std::string> &args, int in, int out, const std::string &errPath, size_t memoryLimit = 0) {
   const pid_t pid = fork();
   if (pid == 0) {
-    if (!in.empty()) dup2(open(in.c_str(), O_RDONLY), 0);
-    if (!out.empty()) dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    if (memoryLimit > 0) {
+      const rlimit r{memoryLimit, memoryLimit};
+      setrlimit(RLIMIT_AS, &r);
+    }
+    if (in >= 0) dup2(in, 0);
+    if (out >= 0) dup2(out, 1);
     dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
     std::vector<char *> argv{const_cast<char *>(DCR_FILTER_PATH)};
     for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
@@ -47,10 +75,51 @@ int run_tool(const std::vector<std::string> &args, std::string &err, const std::
     execv(DCR_FILTER_PATH, argv.data());
     _exit(127);
   }
+  return pid;
+}
+
+Result run_tool(const std::vector<std::string> &args, const Io &io = {}) {
+  const std::string errPath = path("stderr.txt");
+  int in = -1, out = -1, feed = -1, drain = -1;
+  if (!io.inFile.empty()) in = open(io.inFile.c_str(), O_RDONLY | O_CLOEXEC);
+  if (io.inPipe != nullptr) {
+    int p[2];
+    EXPECT_EQ(pipe2(p, O_CLOEXEC), 0);
+    in = p[0];
+    feed = p[1];
+  }
+  if (!io.outFile.empty()) out = open(io.outFile.c_str(), O_WRONLY | O_CREAT | (io.outAppend ? O_APPEND : O_TRUNC), 0644);
+  if (io.outPipe) {
+    int p[2];
+    EXPECT_EQ(pipe2(p, O_CLOEXEC), 0);
+    drain = p[0];
+    out = p[1];
+  }
+  const pid_t pid = spawn(args, in, out, errPath, io.memoryLimit);
+  if (in >= 0) close(in);
+  if (out >= 0) close(out);
+  Result r;
+  std::thread feeder([&] {
+    if (feed < 0) return;
+    signal(SIGPIPE, SIG_IGN);
+    for (size_t at = 0; at < io.inPipe->size();) {
+      const ssize_t n = write(feed, io.inPipe->data() + at, io.inPipe->size() - at);
+      if (n <= 0) break;
+      at += size_t(n);
+    }
+    close(feed);
+  });
+  if (drain >= 0) {
+    char buf[65536];
+    for (ssize_t n; (n = read(drain, buf, sizeof buf)) > 0;) r.out.append(buf, size_t(n));
+    close(drain);
+  }
+  feeder.join();
   int status = 0;
   waitpid(pid, &status, 0);
-  err = read_file(errPath);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = read_file(errPath);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
 }
 
 // Sound with an offset, then silence, then sound again, as 32-bit words (left-justified).
@@ -79,9 +148,30 @@ void write_sound(const std::string &p, int format, int channels, int rate, const
   sf_close(f);
 }
 
-// What the library gives for a file's samples in blocks of `blockFrames`, written back in the
-// file's own format.
-void expected_output(const std::string &in, const std::string &out, double blockMs) {
+// A 16-bit WAV built by hand: `before` goes between the fmt and data chunks, `dataSize` replaces
+// the data chunk's size (and the RIFF size follows it when it is a stream's sentinel).
+std::string wav16(const std::vector<int16_t> &s, int channels, int rate, const std::string &before = "",
+                  int64_t dataSize = -1) {
+  auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char *>(&v), 4); };
+  auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<const char *>(&v), 2); };
+  const std::string data(reinterpret_cast<const char *>(s.data()), s.size() * 2);
+  const std::string fmt = "fmt " + u32(16) + u16(1) + u16(uint16_t(channels)) + u32(uint32_t(rate)) +
+                          u32(uint32_t(rate * channels * 2)) + u16(uint16_t(channels * 2)) + u16(16);
+  const uint32_t size = dataSize < 0 ? uint32_t(data.size()) : uint32_t(dataSize);
+  const std::string body = "WAVE" + fmt + before + "data" + u32(size) + data;
+  return "RIFF" + u32(dataSize < 0 ? uint32_t(body.size()) : size) + body;
+}
+
+std::vector<int16_t> to16(const std::vector<int32_t> &w) {
+  std::vector<int16_t> s(w.size());
+  for (size_t i = 0; i < w.size(); ++i) s[i] = int16_t(w[i] >> 16);
+  return s;
+}
+
+// What the library gives for a file's samples in blocks of `blockMs`, written back in the file's
+// own format; `widen` runs 16-bit samples through the 32-bit first-order call as dcr-filter's
+// --path first-order does.
+void expected_output(const std::string &in, const std::string &out, double blockMs, bool widen = false) {
   SF_INFO info{};
   SNDFILE *f = sf_open(in.c_str(), SFM_READ, &info);
   ASSERT_NE(f, nullptr);
@@ -96,9 +186,15 @@ void expected_output(const std::string &in, const std::string &out, double block
   for (;;) {
     const sf_count_t got = pcm16 ? sf_readf_short(f, i16.data(), frames) : sf_readf_int(f, i32.data(), frames);
     if (got <= 0) break;
-    uint32_t bytes = uint32_t(got * info.channels) * (pcm16 ? 2u : 4u), room = bytes;
-    if (pcm16) {
+    const size_t n = size_t(got * info.channels);
+    uint32_t bytes = uint32_t(n) * (pcm16 && !widen ? 2u : 4u), room = bytes;
+    if (pcm16 && !widen) {
       DCR_Process(h, i16.data(), &bytes, o16.data(), &room);
+      sf_writef_short(o, o16.data(), got);
+    } else if (pcm16) {
+      for (size_t i = 0; i < n; ++i) i32[i] = i16[i] * 65536;
+      DCR_Process_24(h, i32.data(), &bytes, o32.data(), &room);
+      for (size_t i = 0; i < n; ++i) o16[i] = int16_t(std::min<int64_t>(32767, (int64_t(o32[i]) + 32768) >> 16));
       sf_writef_short(o, o16.data(), got);
     } else {
       if (info.samplerate > 48000) {
@@ -113,9 +209,21 @@ void expected_output(const std::string &in, const std::string &out, double block
   sf_close(o);
 }
 
+sf_count_t frames_in(const std::string &p) {
+  SF_INFO info{};
+  SNDFILE *f = sf_open(p.c_str(), SFM_READ, &info);
+  if (f == nullptr) return -1;
+  sf_close(f);
+  return info.frames;
+}
+
 // The tool's temporary outputs are named .dcr-filter-XXXXXX in the output's directory.
 bool no_temporaries() {
-  return system(("ls -a '" + g_dir + "' | grep -q '^\\.dcr-filter-'").c_str()) != 0;
+  DIR *d = opendir(g_dir.c_str());
+  bool none = true;
+  for (dirent *e; (e = readdir(d)) != nullptr;) none = none && strncmp(e->d_name, ".dcr-filter-", 12) != 0;
+  closedir(d);
+  return none;
 }
 
 class Tool : public ::testing::Test {
@@ -133,12 +241,15 @@ TEST_F(Tool, OutputEqualsTheLibraryInTheSameBlocks) {
   struct Case {
     int format, channels, rate;
     double blockMs;
+    bool widen;  // 16-bit input with --path first-order
   };
   const Case cases[] = {
-      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 10},  {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 2.5},
-      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 37},  {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 48000, 10},
-      {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 96000, 10},  {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 32000, 21},
-      {SF_FORMAT_WAV | SF_FORMAT_PCM_32, 2, 192000, 5},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 10, false},   {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 2.5, false},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 37, false},   {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 48000, 10, false},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 96000, 10, false},   {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 32000, 21, false},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_32, 2, 192000, 5, false},   {SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 48000, 10, false},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 10, true},    {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 3, true},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 2000, false},  // blocks longer than a chunk
   };
   int i = 0;
   for (const Case &c : cases) {
@@ -148,24 +259,29 @@ TEST_F(Tool, OutputEqualsTheLibraryInTheSameBlocks) {
     write_sound(in, c.format, c.channels, c.rate, test_signal(c.channels, c.rate, uint32_t(i)));
     std::ostringstream ms;
     ms << c.blockMs;
-    std::string err;
-    ASSERT_EQ(run_tool({"--block-ms", ms.str(), in, out}, err), 0) << err;
-    expected_output(in, want, c.blockMs);
+    std::vector<std::string> args{"--block-ms", ms.str(), in, out};
+    if (c.widen) args.insert(args.begin(), {"--path", "first-order"});
+    const Result r = run_tool(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    expected_output(in, want, c.blockMs, c.widen);
     EXPECT_EQ(read_file(out), read_file(want));
-    EXPECT_NE(err.find("DC before"), std::string::npos) << err;
+    EXPECT_NE(r.err.find("DC after"), std::string::npos) << r.err;
     ++i;
   }
 }
 
-TEST_F(Tool, RawModeWorksInAPipe) {
-  const auto samples = test_signal(2, 48000, 9);
-  std::vector<int16_t> s16(samples.size());
-  for (size_t i = 0; i < samples.size(); ++i) s16[i] = int16_t(samples[i] >> 16);
-  const std::string in = path("in.raw"), out = path("out.raw");
-  std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char *>(s16.data()), std::streamsize(s16.size() * 2));
-  std::string err;
-  ASSERT_EQ(run_tool({"--raw", "--format", "s16", "--channels", "2", "--rate", "48000", "--quiet", "-", "-"}, err, in, out), 0) << err;
-  EXPECT_TRUE(err.empty()) << err;
+// Raw s16 stereo with a partial frame at the end (3 bytes): the library's bytes for the whole
+// frames, then those 3 bytes unchanged, through pipes both ways.
+TEST_F(Tool, RawModeWorksInAPipeAndKeepsAPartialFrame) {
+  const std::vector<int16_t> s16 = to16(test_signal(2, 48000, 9));
+  const std::string tail = "\x11\x22\x33";
+  const std::string in = std::string(reinterpret_cast<const char *>(s16.data()), s16.size() * 2) + tail;
+  Io io;
+  io.inPipe = &in;
+  io.outPipe = true;
+  const Result r = run_tool({"--raw", "--format", "s16", "--channels", "2", "--rate", "48000", "-", "-"}, io);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("3 trailing bytes"), std::string::npos) << r.err;
 
   alignas(8) unsigned char block[DCR_INSTANCE_BYTES];
   DCR_State *h = DCR_Open(block, 2, 48000, 0);
@@ -174,65 +290,372 @@ TEST_F(Tool, RawModeWorksInAPipe) {
     uint32_t bytes = uint32_t(std::min<size_t>(960, s16.size() - pos) * 2), room = bytes;
     DCR_Process(h, &s16[pos], &bytes, &want[pos], &room);
   }
-  EXPECT_EQ(read_file(out), std::string(reinterpret_cast<const char *>(want.data()), want.size() * 2));
+  EXPECT_EQ(r.out, std::string(reinterpret_cast<const char *>(want.data()), want.size() * 2) + tail);
 }
 
-TEST_F(Tool, FloatInputIsConvertedAndSaysSo) {
-  std::vector<int32_t> s = test_signal(1, 48000, 4);
-  const std::string in = path("float.wav"), out = path("float-out.wav");
-  write_sound(in, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, s);
-  std::string err;
-  ASSERT_EQ(run_tool({in, out}, err), 0) << err;
-  EXPECT_NE(err.find("converted"), std::string::npos) << err;
-  SF_INFO info{};
-  SNDFILE *f = sf_open(out.c_str(), SFM_READ, &info);
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
-  sf_close(f);
+// Float and double files: every output sample equals the library's output on the converted words,
+// written back as y / 2^31 in the file's format; NaN, infinities and overs are counted.
+TEST_F(Tool, FloatInputGoesThroughTheLibraryAsWords) {
+  struct Case {
+    int subtype, rate;
+  };
+  for (const Case c : {Case{SF_FORMAT_FLOAT, 48000}, Case{SF_FORMAT_DOUBLE, 96000}}) {
+    SCOPED_TRACE(c.rate);
+    std::vector<double> x(24000);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = 0.9 * sin(0.01 * double(i)) + 0.05 * (i > 12000);
+    x[100] = NAN;
+    x[200] = INFINITY;
+    x[300] = -INFINITY;
+    x[400] = 1.5;
+    x[500] = 1.0;  // one step past the largest word
+    x[600] = -1.0;
+    const std::string in = path("float.wav"), out = path("float-out.wav");
+    SF_INFO info{};
+    info.format = SF_FORMAT_WAV | c.subtype;
+    info.channels = 1;
+    info.samplerate = c.rate;
+    SNDFILE *f = sf_open(in.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    sf_writef_double(f, x.data(), sf_count_t(x.size()));
+    sf_close(f);
+
+    const Result r = run_tool({in, out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("4 clipped to full scale, 1 NaN replaced by 0"), std::string::npos) << r.err;
+
+    std::vector<double> stored(x.size());  // what the file holds, as the tool reads it
+    f = sf_open(in.c_str(), SFM_READ, &info);
+    sf_readf_double(f, stored.data(), sf_count_t(stored.size()));
+    sf_close(f);
+    std::vector<int32_t> words(x.size());
+    for (size_t i = 0; i < x.size(); ++i) {
+      dcr_word_fate fate;
+      words[i] = dcr_word_from_float(stored[i], &fate);
+    }
+    alignas(8) unsigned char block[DCR_INSTANCE_BYTES];
+    DCR_State *h = DCR_Open(block, 1, uint32_t(c.rate), 0);
+    const size_t blockFrames = size_t(c.rate / 100);
+    for (size_t pos = 0; pos < words.size(); pos += blockFrames) {
+      uint32_t bytes = uint32_t(std::min(blockFrames, words.size() - pos) * 4), room = bytes;
+      if (c.rate > 48000) {
+        DCR_Process_24_High_Precision(h, &words[pos], &bytes, &words[pos], &room);
+      } else {
+        DCR_Process_24(h, &words[pos], &bytes, &words[pos], &room);
+      }
+    }
+    f = sf_open(out.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, c.subtype);
+    std::vector<double> y(x.size() + 1);
+    ASSERT_EQ(sf_readf_double(f, y.data(), sf_count_t(y.size())), sf_count_t(x.size()));
+    sf_close(f);
+    size_t wrong = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+      const double want = c.subtype == SF_FORMAT_FLOAT ? double(float(dcr_float_from_word(words[i]))) : dcr_float_from_word(words[i]);
+      wrong += y[i] != want;
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
 }
 
-// Each bad input: a non-zero exit, a one-line message naming the file and the problem, and no
-// output file (nor a temporary one) left behind.
-TEST_F(Tool, BadInputFailsCleanly) {
+// Each hostile input or command line: the exit status, a one-line message naming what is wrong,
+// no temporary file, and OUT as it was: absent, or with its earlier content.
+TEST_F(Tool, HostileInputsFailCleanly) {
+  const std::vector<int32_t> words = test_signal(2, 48000, 1);
+  const std::vector<int16_t> s16 = to16(words);
   const std::string good = path("good.wav");
-  write_sound(good, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, test_signal(1, 48000, 1));
-  std::ofstream(path("text.wav")) << "this is not audio\n";
-  const std::string bytes = read_file(good);
-  std::ofstream(path("truncated.wav"), std::ios::binary) << bytes.substr(0, bytes.size() / 3);
+  write_file(good, wav16(s16, 2, 48000));
+  write_file(path("text.wav"), "this is not audio\n");
+  auto cut = [](const std::string &bytes) { return bytes.substr(0, bytes.size() / 3); };
+  for (const auto &kind : {std::pair<int, std::string>{SF_FORMAT_AIFF, "aiff"}, {SF_FORMAT_AU, "au"}, {SF_FORMAT_W64, "w64"},
+                           {SF_FORMAT_CAF, "caf"}, {SF_FORMAT_RF64, "rf64"}, {SF_FORMAT_WAV, "wav"}}) {
+    write_sound(path("full." + kind.second), kind.first | SF_FORMAT_PCM_16, 2, 48000, words);
+    write_file(path("cut." + kind.second), cut(read_file(path("full." + kind.second))));
+  }
+  std::string junk;  // 300 unknown chunks before the data
+  for (int i = 0; i < 300; ++i) junk += std::string("junk") + std::string("\x20\0\0\0", 4) + std::string(32, 'j');
+  write_file(path("chunks.wav"), cut(wav16(s16, 2, 48000, junk)));
+  write_file(path("header43.wav"), read_file(good).substr(0, 43));
   write_sound(path("three.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3, 48000, test_signal(3, 48000, 1));
+  const std::string cutPipe = cut(read_file(good)), cutW64Pipe = read_file(path("cut.w64")),
+                    header43Pipe = read_file(path("header43.wav")), threePipe = read_file(path("three.wav"));
   write_sound(path("u8.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 48000, test_signal(1, 48000, 1));
-  std::string zeroRate = bytes.substr(0, 4096);
+  std::string zeroRate = read_file(good);
   zeroRate.replace(24, 4, std::string(4, '\0'));  // the fmt chunk's sample rate
-  std::ofstream(path("rate0.wav"), std::ios::binary) << zeroRate;
+  write_file(path("rate0.wav"), zeroRate);
+  write_file(path("empty.wav"), "");
 
   struct Case {
     std::vector<std::string> args;
+    int status;
     std::string mentions;
+    const std::string *stdinBytes;
+    size_t memoryLimit = 0;
   };
   const std::string out = path("out.wav");
+  const std::vector<std::string> raw = {"--raw", "--format", "s16", "--channels", "2", "--rate"};
+  auto rawWith = [&](std::vector<std::string> more) {
+    std::vector<std::string> a = raw;
+    a.insert(a.end(), more.begin(), more.end());
+    a.push_back(good);
+    a.push_back(out);
+    return a;
+  };
+  const std::string held = "the header declares 24000 frames, the file holds ";
   const Case cases[] = {
-      {{path("missing.wav"), out}, "missing.wav"},
-      {{path("text.wav"), out}, "text.wav"},
-      {{path("truncated.wav"), out}, "truncated"},
-      {{path("three.wav"), out}, "3 channels"},
-      {{path("u8.wav"), out}, "unsupported sample format"},
-      {{path("rate0.wav"), out}, "rate0.wav"},
-      {{good, good}, "overwrite"},
-      {{"--raw", "--format", "s16", "--channels", "2", "--rate", "0", good, out}, "--rate"},
-      {{"--raw", "--format", "s16", "--channels", "3", "--rate", "48000", good, out}, "--channels"},
-      {{"--block-ms", "0", good, out}, "--block-ms"},
-      {{"--path", "sideways", good, out}, "--path"},
-      {{good, path("no/such/dir/out.wav")}, "no/such/dir"},
+      {{path("missing.wav"), out}, 1, "missing.wav: cannot open", nullptr},
+      {{path("text.wav"), out}, 1, "text.wav: not a sound file", nullptr},
+      {{path("empty.wav"), out}, 1, "empty.wav: the file is empty", nullptr},
+      {{path("cut.wav"), out}, 1, "cut.wav: truncated: " + held, nullptr},
+      {{path("cut.aiff"), out}, 1, "cut.aiff: truncated: " + held, nullptr},
+      {{path("cut.au"), out}, 1, "cut.au: truncated: " + held, nullptr},
+      {{path("cut.w64"), out}, 1, "cut.w64: truncated: " + held, nullptr},
+      {{path("cut.rf64"), out}, 1, "cut.rf64: truncated: " + held, nullptr},
+      {{path("cut.caf"), out}, 1, "cut.caf: ", nullptr},
+      {{path("chunks.wav"), out}, 1, "chunks.wav: truncated: " + held, nullptr},
+      {{path("header43.wav"), out}, 1, "header43.wav: truncated: the file ends inside its header", nullptr},
+      {{"-", out}, 1, "standard input: truncated: " + held, &cutPipe},
+      {{"-", out}, 1, "standard input: truncated: " + held, &cutW64Pipe},
+      {{"-", out}, 1, "standard input: truncated: the file ends inside its header", &header43Pipe},
+      {{path("three.wav"), out}, 1, "3 channels", nullptr},
+      {{"-", out}, 1, "standard input: 3 channels", &threePipe},
+      {{path("u8.wav"), out}, 1, "unsupported sample format", nullptr},
+      {{path("rate0.wav"), out}, 1, "rate0.wav: ", nullptr},
+      {{good, good}, 1, "would overwrite the input", nullptr},
+      {{good, g_dir}, 1, "is a directory", nullptr},
+      {{good, path("no/such/dir/out.wav")}, 1, "cannot create a file in " + path("no/such/dir"), nullptr},
+      {rawWith({"0"}), 2, "--rate must be a whole number", nullptr},
+      {rawWith({"4.8e4"}), 2, "--rate must be a whole number", nullptr},
+      {rawWith({" 48000"}), 2, "--rate must be a whole number", nullptr},
+      {rawWith({"+48000"}), 2, "--rate must be a whole number", nullptr},
+      {rawWith({"4294967295"}), 2, "--rate must be a whole number", nullptr},
+      {rawWith({"2147483648"}), 2, "--rate must be a whole number", nullptr},
+      {rawWith({"2147483647", "--block-ms", "10000"}), 1, "the library takes at most", nullptr},
+      {rawWith({"100000000", "--block-ms", "1000"}), 1, "good.wav: out of memory", nullptr, size_t(256) << 20},
+      {{"--raw", "--format", "s16", "--channels", "0x2", "--rate", "48000", good, out}, 2, "--channels must be 1 or 2", nullptr},
+      {{"--raw", "--format", "s16", "--channels", "2.0", "--rate", "48000", good, out}, 2, "--channels must be 1 or 2", nullptr},
+      {{"--raw", "--format", "s16", "--channels", "3", "--rate", "48000", good, out}, 2, "--channels must be 1 or 2", nullptr},
+      {{"--raw", "--format", "u8", "--channels", "2", "--rate", "48000", good, out}, 2, "--format must be", nullptr},
+      {{"--raw", good, out}, 2, "--raw needs", nullptr},
+      {{"--rate", "48000", good, out}, 2, "add --raw", nullptr},
+      {{"--block-ms", "0", good, out}, 2, "--block-ms must be", nullptr},
+      {{"--block-ms", "1e1", good, out}, 2, "--block-ms must be", nullptr},
+      {{"--block-ms", "-5", good, out}, 2, "--block-ms must be", nullptr},
+      {{"--block-ms", "10000.5", good, out}, 2, "--block-ms must be", nullptr},
+      {{"--block-ms", "0.001", good, out}, 1, "shorter than one frame", nullptr},
+      {{"--path", "sideways", good, out}, 2, "--path must be", nullptr},
+      {{"--path", "high-precision", good, out}, 1, "16-bit has first-order", nullptr},
+      {{"--loud", good, out}, 2, "unknown option '--loud'", nullptr},
+      {{good}, 2, "needs IN and OUT", nullptr},
+      {{good, out, "extra"}, 2, "needs IN and OUT", nullptr},
+  };
+  for (const bool outExists : {false, true}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << (outExists ? "existing OUT, " : "") << c.mentions);
+      if (outExists) {
+        write_file(out, "an earlier output");
+      } else {
+        unlink(out.c_str());
+      }
+      Io io;
+      io.inPipe = c.stdinBytes;
+      io.memoryLimit = c.memoryLimit;
+      const Result r = run_tool(c.args, io);
+      EXPECT_EQ(r.status, c.status) << r.err;
+      EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_EQ(r.err.rfind("dcr-filter: ", 0), 0u) << r.err;
+      if (outExists) {
+        EXPECT_EQ(read_file(out), "an earlier output");
+      } else {
+        EXPECT_FALSE(exists(out));
+      }
+      EXPECT_TRUE(no_temporaries());
+    }
+  }
+  EXPECT_EQ(read_file(good), wav16(s16, 2, 48000));  // the refused overwrite left the input as it was
+}
+
+// Headers of streams whose writer did not know the length, and headers that are odd but whole:
+// every frame is read, from a file and through a pipe.
+TEST_F(Tool, StreamedLengthsAndOddHeadersAreReadToTheEnd) {
+  const std::vector<int16_t> s16 = to16(test_signal(2, 48000, 2));
+  const sf_count_t frames = sf_count_t(s16.size() / 2);
+  std::string junk;
+  for (int i = 0; i < 300; ++i) junk += std::string("junk") + std::string("\x21\0\0\0", 4) + std::string(34, 'j');
+  std::string au;
+  write_sound(path("stream.au"), SF_FORMAT_AU | SF_FORMAT_PCM_16, 2, 48000, test_signal(2, 48000, 2));
+  au = read_file(path("stream.au"));
+  au.replace(8, 4, std::string(4, '\xFF'));  // AU's "size unknown"
+  write_sound(path("stream.rf64"), SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 2, 48000, test_signal(2, 48000, 2));
+  const std::string rf64 = read_file(path("stream.rf64"));
+  ASSERT_EQ(rf64.substr(12, 4), "ds64");
+  std::string rf64Unknown = rf64;
+  rf64Unknown.replace(28, 8, std::string(8, '\xFF'));  // ds64's data size: unknown
+  write_sound(path("stream.caf"), SF_FORMAT_CAF | SF_FORMAT_PCM_16, 2, 48000, test_signal(2, 48000, 2));
+  const std::string caf = read_file(path("stream.caf"));
+  std::string cafUnknown = caf;
+  ASSERT_NE(caf.find("data"), std::string::npos);
+  cafUnknown.replace(caf.find("data") + 4, 8, std::string(8, '\xFF'));  // the data chunk's size: to the end
+  struct Case {
+    std::string name, bytes;
+  };
+  const Case cases[] = {
+      {"ffffffff.wav", wav16(s16, 2, 48000, "", 0xFFFFFFFF)},
+      {"7fffffff.wav", wav16(s16, 2, 48000, "", 0x7FFFFFFF)},
+      {"chunks.wav", wav16(s16, 2, 48000, junk)},
+      {"padded.wav", wav16(s16, 2, 48000, std::string("odd ") + std::string("\x03\0\0\0", 4) + "abc" + std::string(1, '\0'))},
+      {"stream.au", au},
+      {"whole.rf64", rf64},  // libsndfile reads RF64 and CAF whole only from a file
+      {"unknown.rf64", rf64Unknown},
+      {"whole.caf", caf},
+      {"unknown.caf", cafUnknown},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.args[c.args.size() - 2]);
-    std::string err;
-    EXPECT_NE(run_tool(c.args, err), 0);
-    EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_EQ(err.rfind("dcr-filter: ", 0), 0u) << err;
-    EXPECT_FALSE(exists(out));
-    EXPECT_TRUE(no_temporaries());
+    for (const bool viaPipe : {false, true}) {
+      SCOPED_TRACE(c.name + (viaPipe ? " through a pipe" : ""));
+      const std::string in = path(c.name), out = path("out-" + c.name);
+      write_file(in, c.bytes);
+      Io io;
+      io.inPipe = viaPipe ? &c.bytes : nullptr;
+      const Result r = run_tool({"--quiet", viaPipe ? "-" : in, out}, io);
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(frames_in(out), frames);
+    }
   }
-  EXPECT_EQ(read_file(good), bytes);  // the refused overwrite left the input as it was
+}
+
+// SIGINT, SIGTERM and SIGHUP in the middle of a run (the input is a pipe that stays open) end the
+// tool by that signal and leave no temporary file and no OUT.
+TEST_F(Tool, SignalsRemoveTheTemporaryFile) {
+  const std::string header = wav16(to16(test_signal(2, 48000, 3)), 2, 48000, "", 48000 * 4 * 60);
+  const std::string out = path("signalled.wav");
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+    const pid_t pid = spawn({"-", out}, p[0], -1, path("stderr.txt"));
+    close(p[0]);
+    ASSERT_EQ(write(p[1], header.data(), header.size()), ssize_t(header.size()));
+    for (int i = 0; i < 500 && no_temporaries(); ++i) usleep(10000);
+    EXPECT_FALSE(no_temporaries());  // the run is under way
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(p[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_TRUE(no_temporaries());
+    EXPECT_FALSE(exists(out));
+  }
+}
+
+// A FIFO, the null device and a pipe on standard output get the whole output (a WAV, which needs seeks
+// to write) and stay what they were.
+TEST_F(Tool, NonRegularOutputsGetTheWholeOutput) {
+  const std::string in = path("fifo-in.wav"), want = path("fifo-want.wav"), fifo = path("out.fifo");
+  write_sound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, test_signal(2, 48000, 5));
+  ASSERT_EQ(run_tool({"--quiet", in, want}).status, 0);
+  const std::string expected = read_file(want);
+
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string got;
+  std::thread reader([&] {  // gives up after 10 s if the tool never writes into the FIFO
+    const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 10000) == 1) {
+      fcntl(fd, F_SETFL, 0);
+      char buf[65536];
+      for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    }
+    close(fd);
+  });
+  const Result r = run_tool({"--quiet", in, fifo});
+  reader.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(got, expected);
+  struct stat st;
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  // A node of its own for the null device (where the test may make one), so that a tool that
+  // replaced its OUT would not replace the system's /dev/null.
+  const std::string null = path("null");
+  if (mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    EXPECT_EQ(run_tool({"--quiet", in, null}).status, 0);
+    ASSERT_EQ(stat(null.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+  }
+
+  Io io;
+  io.outPipe = true;
+  const Result piped = run_tool({"--quiet", in, "-"}, io);
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, expected);
+}
+
+// A symlinked OUT keeps its link and its target is replaced; the target keeps its mode bits. A
+// new OUT gets the usual mode for the umask.
+TEST_F(Tool, SymlinkAndModeAreKept) {
+  const std::string in = path("link-in.wav"), want = path("link-want.wav");
+  write_sound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, test_signal(1, 48000, 6));
+  ASSERT_EQ(run_tool({"--quiet", in, want}).status, 0);
+  ASSERT_EQ(mkdir(path("elsewhere").c_str(), 0755), 0);
+  const std::string target = path("elsewhere/target.wav"), link = path("link.wav");
+  write_file(target, "old");
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  ASSERT_EQ(symlink("elsewhere/target.wav", link.c_str()), 0);
+  const Result r = run_tool({"--quiet", in, link});
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(read_file(target), read_file(want));
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  if (geteuid() == 0) {  // the owner, where the tool may set it
+    ASSERT_EQ(chown(target.c_str(), 4321, 4321), 0);
+    ASSERT_EQ(run_tool({"--quiet", in, link}).status, 0);
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4321u);
+  }
+
+  const mode_t mask = umask(022);
+  const std::string fresh = path("fresh.wav");
+  EXPECT_EQ(run_tool({"--quiet", in, fresh}).status, 0);
+  umask(mask);
+  ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+// `dcr-filter a.wav - >> a.wav` is refused before anything is written.
+TEST_F(Tool, StandardOutputThatIsTheInputIsRefused) {
+  const std::string in = path("self.wav");
+  write_sound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, test_signal(2, 48000, 7));
+  const std::string before = read_file(in);
+  Io io;
+  io.outFile = in;
+  io.outAppend = true;
+  const Result r = run_tool({in, "-"}, io);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("standard output is the input file"), std::string::npos) << r.err;
+  EXPECT_EQ(read_file(in), before);
+}
+
+TEST_F(Tool, DoubleDashEndsTheOptionsAndVersionNamesTheLibrary) {
+  const std::string in = path("-dash.wav");
+  write_sound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, test_signal(1, 48000, 8));
+  ASSERT_EQ(chdir(g_dir.c_str()), 0);
+  const Result r = run_tool({"--quiet", "--", "-dash.wav", "-dash-out.wav"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(exists(path("-dash-out.wav")));
+  Io io;
+  io.outPipe = true;
+  const Result v = run_tool({"--version"}, io);
+  EXPECT_EQ(v.status, 0);
+  EXPECT_NE(v.out.find(std::to_string(DCR_VERSION_MAJOR) + "." + std::to_string(DCR_VERSION_MINOR) + "." +
+                       std::to_string(DCR_VERSION_PATCH)),
+            std::string::npos)
+      << v.out;
 }

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: Apache-2.0
+// How many bytes of audio a container's header declares, read from the header itself. The reader
+// trusts no log text: a file that delivers fewer frames than this is truncated.
+#ifndef DCR_FILTER_DECLARED_H
+#define DCR_FILTER_DECLARED_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <functional>
+
+namespace dcr_filter {
+
+struct Declared {
+  enum Kind {
+    kBytes,        // the header declares `count` bytes of audio
+    kFrames,       // the header declares `count` frames (AIFF)
+    kUnknown,      // a stream of unknown length: read to the end
+    kNotParsed,    // a container this reader does not take apart
+    kHeaderCut,    // the file ends inside its header, before the audio starts
+  } kind = kNotParsed;
+  uint64_t count = 0;
+  // For kUnknown: where an all-ones 64-bit size sits in the header (RF64's ds64 data size, CAF's
+  // data chunk size), which libsndfile refuses rather than reading to the end, and the offset it
+  // counts from; a reader shows libsndfile the size from there to the end instead. 0: none.
+  uint64_t allOnesSizeAt = 0, sizeCountsFrom = 0;
+  bool sizeBigEndian = false;
+};
+
+// Reads up to `n` bytes at `offset` into `buf`, returning how many it got (fewer at the end).
+using ReadAt = std::function<size_t(uint64_t offset, void *buf, size_t n)>;
+
+// WAV (RIFF, RIFX), RF64/BW64, Wave64, AIFF/AIFC, AU and CAF. The sizes that a writer which did not
+// know the length leaves behind (0xFFFFFFFF and 0x7FFFFFFF in a WAV data chunk, an all-ones RF64
+// or CAF size, 0xFFFFFFFF in AU) are kUnknown.
+Declared declared_audio(const ReadAt &read);
+
+// The same rule for a count libsndfile took from a header it read through a pipe (where it cannot
+// see the file's length): true when `frames` of `frameBytes` each is one of those sizes.
+bool is_unknown_length(int64_t frames, uint64_t frameBytes);
+
+}  // namespace dcr_filter
+
+#endif

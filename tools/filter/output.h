@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: Apache-2.0
+// Where dcr-filter's output goes, and how it gets there whole or not at all.
+//
+// A regular OUT (or the target of a symlinked OUT) is written to a temporary file in the target's
+// directory, flushed to disk and renamed over the target, keeping its permission bits and owner;
+// the directory is then flushed too, so a power cut leaves the old file or the complete new one.
+// An OUT that is not a regular file (a FIFO, a character device, standard output) stays what it
+// is and receives the complete output: headerless output is streamed into it, a container (which
+// needs seeks) is built in an unnamed temporary file first and then copied.
+#ifndef DCR_FILTER_OUTPUT_H
+#define DCR_FILTER_OUTPUT_H
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace dcr_filter {
+
+// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporary file, then end the process
+// with the signal's conventional status.
+void install_signal_cleanup();
+
+// Removes the temporary file, if there is one (for the error path).
+void remove_temporary();
+
+class Output {
+ public:
+  // `name` is OUT ("-" for standard output); `streamable` says the encoder writes strictly
+  // forwards (headerless output), so a non-regular OUT can take it directly. `in` is the
+  // input's identity, which OUT must not be.
+  Output(const std::string &name, bool streamable, const struct stat *in);
+  ~Output();
+  Output(const Output &) = delete;
+  Output &operator=(const Output &) = delete;
+
+  int fd() const { return fd_; }        // where the encoder writes (seekable unless streaming)
+  bool seekable() const { return !stream_; }
+  const std::string &name() const { return display_; }
+  void commit();                       // after the encoder has flushed everything into fd()
+  // Starts writing what is in the temporary file so far to disk, so that the flush before the
+  // rename has little left to wait for. Cheap to call after every chunk.
+  void write_behind();
+
+ private:
+  std::string display_;   // for messages
+  std::string target_;    // the file that is replaced or written into ("" for standard output)
+  bool regular_ = false;  // target_ is (or will be) a regular file, replaced by rename
+  bool stream_ = false;   // fd() is the destination itself
+  int fd_ = -1;
+  struct stat existing_ {};
+  bool exists_ = false;
+  long long kicked_ = 0;  // bytes already handed to write_behind
+};
+
+// A temporary file in $TMPDIR (or /tmp) that has no name from the start: nothing to clean up.
+int unnamed_temporary_file(const std::string &forName);
+
+// Writes all of buf or throws a Failure naming `name`.
+void write_all(int fd, const void *buf, size_t n, const std::string &name);
+
+}  // namespace dcr_filter
+
+#endif

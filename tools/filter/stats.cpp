@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "stats.h"
+
+#include <math.h>
+
+#include <algorithm>
+
+#include "dcr.h"
+
+namespace dcr_filter {
+namespace {
+
+// One block of a fixed channel count, summed in locals (64-bit sums of squares for 16-bit
+// samples; a block holds at most DCR_MAX_BLOCK_BYTES, so none of these can overflow) and added
+// to the totals once.
+template <int C, class T, class Sq>
+Range accumulate(const T *s, size_t frames, ChannelSums *ch) {
+  int64_t sum[C] = {};
+  Sq sq[C] = {};
+  int32_t mn[C], mx[C];
+  for (int c = 0; c < C; ++c) mn[c] = mx[c] = frames ? s[c] : 0;
+  for (size_t f = 0; f < frames; ++f) {
+    for (int c = 0; c < C; ++c) {
+      const int32_t v = s[f * C + size_t(c)];
+      sum[c] += v;
+      sq[c] += Sq(int64_t(v) * v);
+      mn[c] = v < mn[c] ? v : mn[c];
+      mx[c] = v > mx[c] ? v : mx[c];
+    }
+  }
+  Range r{mn[0], mx[0]};
+  for (int c = 0; c < C; ++c) {
+    if (frames == 0) break;
+    ch[c].sum += sum[c];
+    ch[c].sumSq += sq[c];
+    ch[c].min = ch[c].any && ch[c].min < mn[c] ? ch[c].min : mn[c];
+    ch[c].max = ch[c].any && ch[c].max > mx[c] ? ch[c].max : mx[c];
+    ch[c].any = true;
+    r.min = mn[c] < r.min ? mn[c] : r.min;
+    r.max = mx[c] > r.max ? mx[c] : r.max;
+  }
+  return r;
+}
+
+// The 16-bit form, shaped so that the compiler vectorises it: 16-bit minimum and maximum, and
+// 32-bit sums over runs short enough not to overflow (4096 * 32768 < 2^31).
+template <int C>
+Range accumulate16(const int16_t *s, size_t frames, ChannelSums *ch) {
+  if (frames == 0) return {0, 0};
+  int64_t sum[C] = {};
+  uint64_t sq[C] = {};
+  int16_t mn[C], mx[C];
+  for (int c = 0; c < C; ++c) mn[c] = mx[c] = s[c];
+  for (size_t start = 0; start < frames; start += 4096) {
+    const size_t end = std::min(frames, start + 4096);
+    int32_t runSum[C] = {};
+    for (size_t f = start; f < end; ++f) {
+      for (int c = 0; c < C; ++c) {
+        const int16_t v = s[f * C + size_t(c)];
+        runSum[c] += v;
+        sq[c] += uint32_t(int32_t(v) * v);
+        mn[c] = v < mn[c] ? v : mn[c];
+        mx[c] = v > mx[c] ? v : mx[c];
+      }
+    }
+    for (int c = 0; c < C; ++c) sum[c] += runSum[c];
+  }
+  Range r{mn[0], mx[0]};
+  for (int c = 0; c < C; ++c) {
+    ch[c].sum += sum[c];
+    ch[c].sumSq += sq[c];
+    ch[c].min = ch[c].any && ch[c].min < mn[c] ? ch[c].min : mn[c];
+    ch[c].max = ch[c].any && ch[c].max > mx[c] ? ch[c].max : mx[c];
+    ch[c].any = true;
+    r.min = std::min<int32_t>(mn[c], r.min);
+    r.max = std::max<int32_t>(mx[c], r.max);
+  }
+  return r;
+}
+
+}  // namespace
+
+Range Levels::add(const int16_t *s, size_t frames) {
+  frames_ += frames;
+  return channels_ == 1 ? accumulate16<1>(s, frames, ch_) : accumulate16<2>(s, frames, ch_);
+}
+
+Range Levels::add(const int32_t *s, size_t frames) {
+  frames_ += frames;
+  using U = unsigned __int128;
+  return channels_ == 1 ? accumulate<1, int32_t, U>(s, frames, ch_) : accumulate<2, int32_t, U>(s, frames, ch_);
+}
+
+double Levels::dc(int c) const { return frames_ ? double(ch_[c].sum) / double(frames_) / fullScale_ : 0.0; }
+
+double Levels::peak(int c) const {
+  const int64_t m = -ch_[c].min > ch_[c].max ? -ch_[c].min : ch_[c].max;
+  return double(m) / fullScale_;
+}
+
+double Levels::rms(int c) const {
+  return frames_ ? sqrt(double(ch_[c].sumSq) / double(frames_)) / fullScale_ : 0.0;
+}
+
+Census::Census(uint32_t rate) {
+  static const uint32_t kRates[] = {192000, 96000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025};
+  int row = DCR_RATE_ROWS - 1;
+  for (int i = 0; i < DCR_RATE_ROWS - 1; ++i)
+    if (kRates[i] == rate) row = i;
+  tailEnd_ = DC_Removal_Hold_Sample_Count_Table[row] + DC_Removal_Ramp_Sample_Count_Table[row];
+}
+
+void Census::block(bool silent, uint64_t frames) {
+  if (!silent) {
+    filtered += frames;
+    idle_ = false;
+  } else if (idle_) {
+    bypassed += frames;
+  } else {
+    tail += frames;
+    tailFrames_ += int64_t(frames);
+    if (tailFrames_ >= tailEnd_) {
+      idle_ = true;
+      tailFrames_ = 0;
+    }
+  }
+}
+
+}  // namespace dcr_filter
