@@ -29,6 +29,12 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 std::string g_dir;
 
 std::string path(const std::string &name) { return g_dir + "/" + name; }
@@ -451,6 +457,8 @@ TEST_F(Tool, HostileInputsFailCleanly) {
   };
   for (const bool outExists : {false, true}) {
     for (const Case &c : cases) {
+      // A sanitizer's runtime reserves more address space than any limit that starves the tool.
+      if (c.memoryLimit != 0 && kSanitized) continue;
       SCOPED_TRACE(testing::Message() << (outExists ? "existing OUT, " : "") << c.mentions);
       if (outExists) {
         write_file(out, "an earlier output");
