@@ -3,11 +3,11 @@
 @ scan.h, a NEON register of samples per instruction.
 @
 @ 16-bit: silent when every sample is 0, an OR of all samples into four accumulators, looked at
-@ once every 512 bytes. 32-bit: silent when every sample lies within -65536..65535, that is when
+@ after the first 64 bytes and then once every 512. 32-bit: silent when every sample lies within -65536..65535, that is when
 @ its high half is 0 or -1, that is when the high half shifted left by 15 does not saturate:
 @ vld2.16 splits the samples into low and high halves and vqshl.s16 #15 sets the sticky FPSCR.QC
 @ flag on the first sample with sound (QC is cleared on entry; the calling convention lets a call
-@ change it), looked at once every 1024 bytes. The copies store each register as loaded, so on
+@ change it), looked at after the first 64 bytes and then once every 1024. The copies store each register as loaded, so on
 @ silence the output is the input; on sound they stop at the next look, and the caller's filter
 @ overwrites what was copied. vld1/vst1/vld2/vst2 of 16-bit elements need only 2-byte alignment,
 @ and nothing is read or written past `count` samples.
@@ -39,7 +39,23 @@
         vmov.i8 q1, #0
         vmov.i8 q2, #0
         vmov.i8 q3, #0
-        lsrs    r3, r2, #8                      @ blocks of 256 samples
+        cmp     r2, #32                         @ a look at the first 32 first: sound ends the
+        blt     11f                             @ scan of most blocks with sound there
+        vld1.16 {d16-d19}, [r0]!
+        vld1.16 {d20-d23}, [r0]!
+        .if \copy
+        vst1.16 {d16-d19}, [r1]!
+        vst1.16 {d20-d23}, [r1]!
+        .endif
+        vorr    q0, q8, q10
+        vorr    q1, q9, q11
+        vorr    q8, q0, q1
+        vorr    d16, d16, d17
+        vmov    r12, lr, d16
+        orrs    r12, r12, lr
+        bne     8f
+        sub     r2, r2, #32
+11:     lsrs    r3, r2, #8                      @ blocks of 256 samples
         beq     3f
 1:      mov     r12, #4
 2:      vld1.16 {d16-d19}, [r0]!                @ 64 samples a turn
@@ -137,7 +153,21 @@ FUNCTION dcr_silent16_copy
         vmrs    r12, fpscr
         bic     r12, r12, #0x08000000
         vmsr    fpscr, r12                      @ QC cleared
-        lsrs    r3, r2, #8                      @ blocks of 256 samples
+        cmp     r2, #16                         @ a look at the first 16 first
+        blt     11f
+        vld2.16 {d16-d19}, [r0]!
+        vld2.16 {d20-d23}, [r0]!
+        .if \copy
+        vst2.16 {d16-d19}, [r1]!
+        vst2.16 {d20-d23}, [r1]!
+        .endif
+        vqshl.s16 q9, q9, #15
+        vqshl.s16 q11, q11, #15
+        vmrs    r12, fpscr
+        tst     r12, #0x08000000
+        bne     8f
+        sub     r2, r2, #16
+11:     lsrs    r3, r2, #8                      @ blocks of 256 samples
         beq     3f
 1:      mov     r12, #8
 2:      vld2.16 {d16-d19}, [r0]!                @ 32 samples a turn: q8 low halves, q9 high
