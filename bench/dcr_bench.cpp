@@ -168,11 +168,14 @@ struct HpRecord {
   int32_t x1, x2;
   int64_t y1, y2;
 };
+int64_t partial_mulshr(int64_t y, int32_t a) {  // floor(y * a / 2^32), y = yh * 2^32 + yl
+  return dcr::wrap_add64(dcr::mul32x32(a, int32_t(y >> 32)), dcr::mulhi32xu32(a, uint32_t(uint64_t(y))));
+}
 __attribute__((noinline)) int32_t hp_sample(HpRecord *r, int32_t x) {
   const int32_t d = (x >> 3) - (r->x1 >> 3) - (r->x1 >> 3) + (r->x2 >> 3);
   const int64_t s = dcr::wrap_add64(dcr::wrap_add64(dcr::mul32x32(0x7FFF781F, d),
-                                                    dcr::mul64x32_shr32_portable(r->y1, 0x7FFF781F)),
-                                    dcr::mul64x32_shr32_portable(r->y2, int32_t(0xC00087E0)));
+                                                    partial_mulshr(r->y1, 0x7FFF781F)),
+                                    partial_mulshr(r->y2, int32_t(0xC00087E0)));
   r->y2 = r->y1;
   r->y1 = dcr::wrap_shl64(s, 2);
   r->x2 = r->x1;

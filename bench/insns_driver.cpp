@@ -56,26 +56,42 @@ int main(int argc, char **argv) {
     }
   }
 
+  // The regime is decoded once: nothing but the calls themselves may grow with `blocks`.
+  enum Regime { kSound, kIdleCopy, kIdleInPlace, kHold, kRamp, kZero };
+  const char *const names[] = {"sound", "idle_copy", "idle_inplace", "hold", "ramp", "zero"};
+  int r = 0;
+  while (r < 6 && strcmp(regime, names[r]) != 0) ++r;
+  if (r == 6) return 2;
+  const Regime g = Regime(r);
+
   alignas(8) unsigned char block[DCR_INSTANCE_BYTES] = {};
   DCR_State *h = DCR_Open(block, channels, rate, 0);
   const int32_t hold = DC_Removal_Hold_Sample_Count_Table[h->rateIndex];
-  const bool tail = strcmp(regime, "hold") == 0 || strcmp(regime, "ramp") == 0 || strcmp(regime, "zero") == 0;
+  const int32_t ramp = DC_Removal_Ramp_Sample_Count_Table[h->rateIndex];
+  const bool tail = g == kHold || g == kRamp || g == kZero;
+  // Place a tail block in the phase being measured: at the start of the hold, at the start of the
+  // fade, or on the frame before the end of the fade (so the rest is zeros and a reset).
+  const int32_t tailCount = g == kHold ? 0 : g == kRamp ? hold : hold + ramp - 1;
   if (tail) call(p, h, sound, bytes, out);  // history from sound, as a real tail has
   for (int b = 0; b < blocks; ++b) {
-    if (strcmp(regime, "sound") == 0) {
-      call(p, h, sound, bytes, out);
-    } else if (strcmp(regime, "idle_copy") == 0) {
-      call(p, h, silence, bytes, out);
-    } else if (strcmp(regime, "idle_inplace") == 0) {
-      call(p, h, silence, bytes, silence);
-    } else if (tail) {
-      // Place the block in the phase being measured: at the start of the hold, at the start of
-      // the fade, or on the frame before the end of the fade (so the rest is zeros and a reset).
-      const int32_t ramp = DC_Removal_Ramp_Sample_Count_Table[h->rateIndex];
-      h->idle = 0;
-      h->tailGain = 32767;
-      h->tailCount = regime[0] == 'h' ? 0 : regime[0] == 'r' ? hold : hold + ramp - 1;
-      call(p, h, silence, bytes, out);
+    switch (g) {
+      case kSound:
+        call(p, h, sound, bytes, out);
+        break;
+      case kIdleCopy:
+        call(p, h, silence, bytes, out);
+        break;
+      case kIdleInPlace:  // the 16-bit and both 32-bit paths alike
+        call(p, h, silence, bytes, silence);
+        break;
+      case kHold:
+      case kRamp:
+      case kZero:
+        h->idle = 0;
+        h->tailGain = 32767;
+        h->tailCount = tailCount;
+        call(p, h, silence, bytes, out);
+        break;
     }
   }
   return 0;

@@ -84,25 +84,11 @@ inline int32_t mulhi32xu32(int32_t a, uint32_t b) {
   return int32_t(hi - (a < 0 ? b : 0u));
 }
 
-// floor(y * a / 2^32) for a 64-bit y and a 32-bit a: the exact 96-bit product shifted down by 32.
-// Portable form from 32 x 32 partial products: with y = yh * 2^32 + yl (yh signed, yl unsigned),
-// floor(y * a / 2^32) = a * yh + floor(a * yl / 2^32). The magnitude is below 2^62, so the sum
-// never really wraps; it is formed modulo 2^64 all the same.
-inline int64_t mul64x32_shr32_portable(int64_t y, int32_t a) {
-  const int32_t yh = int32_t(y >> 32);
-  const uint32_t yl = uint32_t(uint64_t(y));
-  return wrap_add64(mul32x32(a, yh), mulhi32xu32(a, yl));
-}
-
-// The same through a 128-bit product where the target has one (one multiply on x86-64); a test
-// holds the two forms against each other.
-inline int64_t mul64x32_shr32(int64_t y, int32_t a) {
 #if defined(__SIZEOF_INT128__)
-  return int64_t((__int128(y) * a) >> 32);
-#else
-  return mul64x32_shr32_portable(y, a);
+// floor(y * a / 2^32) for a 64-bit y and a 32-bit a: the exact 96-bit product shifted down by 32,
+// one multiply where the target has a 128-bit product (x86-64, AArch64).
+inline int64_t mul64x32_shr32(int64_t y, int32_t a) { return int64_t((__int128(y) * a) >> 32); }
 #endif
-}
 
 }  // namespace dcr
 

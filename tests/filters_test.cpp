@@ -25,7 +25,7 @@ const std::vector<Sequence> &sequences() {
       // A step to 20000 starts at 19999 and settles where the rounding holds it.
       {"pcm16 constant 20000", Path::Pcm16, {20000}, 20000, {19999}, {{12047, 4096}, {19999, 4096}}},
       {"pcm16 constant -20000", Path::Pcm16, {-20000}, 20000, {-19999}, {{19999, -4095}}},
-      // Full-scale square: the 32-bit sum wraps, and the wrapped value is rounded and saturated.
+      // Full-scale square: the output saturates on every sample.
       {"pcm16 full-scale square", Path::Pcm16, {32767, -32768}, 64, {}, {}},
       {"fo32 constant 2^20", Path::FirstOrder32, {1 << 20}, 80000,
        {1048512, 1048384, 1048256, 1048128, 1048000, 1047872}, {{79999, 4096}}},
@@ -192,4 +192,68 @@ TEST(Filters, HighPrecisionHonoursTheRecordCoefficients) {
   m.a1 = -0x20000000;
   m.a2 = 0x10000000;
   for (size_t i = 0; i < in.size(); ++i) ASSERT_EQ(out[i], m(in[i])) << i;
+}
+
+// The 16-bit short chain clips at the rails exactly: from y = -32767 with the previous input at
+// -32768, a full-scale step makes the unclamped output exactly 32768 (one past the rail), and from
+// y = 32766 after 32767 a step to -32768 makes it -32769. The second sample of each block keeps
+// the first off the block's last, defining step.
+TEST(Filters, Pcm16ShortChainClipsOneStepPastTheRail) {
+  struct Case {
+    int32_t y, xp, x, expected;
+  };
+  const Case cases[] = {{-32767, -32768, 32767, 32767}, {32766, 32767, -32768, -32768}};
+  for (const Case &c : cases) {
+    for (int channels : {1, 2}) {
+      Instance inst(channels, 48000);
+      for (int ch = 0; ch < channels; ++ch) {
+        inst.st().acc16[ch] = c.y * 32768;
+        inst.st().x1[ch] = c.xp;
+      }
+      const std::vector<int32_t> in(size_t(2 * channels), c.x);
+      Model16 m;
+      m.y = c.y;
+      m.xp = c.xp;
+      const auto out = process(inst, Path::Pcm16, in);
+      EXPECT_EQ(out[0], c.expected) << c.y << " channels " << channels;
+      EXPECT_EQ(out[0], m(c.x));
+      EXPECT_EQ(out[size_t(channels)], m(c.x));
+    }
+  }
+}
+
+// A block that ends on a clipped 16-bit sample: the next block's first output is formed from the
+// clipped value, not from the accumulator's unclamped one.
+TEST(Filters, Pcm16HistoryAfterAClippedLastSampleIsTheClippedOutput) {
+  for (int channels : {1, 2}) {
+    std::vector<int32_t> in = constant(size_t(100 * channels), -32768);
+    in.resize(size_t(101 * channels), 32767);  // the last sample of the first block clips high
+    in.resize(size_t(200 * channels), 32767);
+    Instance inst(channels, 48000);
+    const auto out = process_blocks(inst, Path::Pcm16, in, {101, 99}, channels);
+    const auto expected = run_model(Path::Pcm16, in, channels);
+    EXPECT_EQ(out[size_t(100 * channels)], 32767);
+    EXPECT_EQ(out, expected) << "channels " << channels;
+  }
+}
+
+// The 16-bit sum wraps modulo 2^32. A 16-bit filter reads the previous input through the low 16
+// bits of the record's x1, which the 32-bit entry point also writes: after the 16-bit output has
+// settled at 4096, one 32-bit sample 0x10008000 leaves -32768 there, and a full-scale step to
+// 32767 makes 32764 * 4096 + 32766 * 65535 + 16384 pass 2^31. The wrapped sum rails the output
+// low, where a wider sum would rail it high.
+TEST(Filters, Pcm16SumWrapsModulo2To32) {
+  for (size_t frames : {1, 2}) {
+    Instance inst(1, 48000);
+    const auto settled = process(inst, Path::Pcm16, constant(20000, 20000));
+    ASSERT_EQ(settled.back(), 4096);
+    process(inst, Path::FirstOrder32, {0x10008000});
+    ASSERT_EQ(dcr::low16(inst.st().x1[0]), -32768);
+    Model16 m;
+    m.y = dcr::clamp16(dcr::round_shift32(inst.st().acc16[0], 15));
+    m.xp = -32768;
+    const auto out = process(inst, Path::Pcm16, constant(frames, 32767));
+    EXPECT_EQ(out[0], -32768) << frames;
+    for (size_t i = 0; i < frames; ++i) EXPECT_EQ(out[i], m(32767)) << i;
+  }
 }

@@ -6,26 +6,6 @@
 
 #include "fixed_point.h"
 
-// floor(y * a / 2^32) from partial products against an exact 128-bit product, over random values
-// and the extremes of both operands.
-TEST(FixedPoint, Mul64x32Shr32PortableIsExact) {
-#if !defined(__SIZEOF_INT128__)
-  GTEST_SKIP() << "no 128-bit integer type on this target to compare with";
-#else
-  std::mt19937_64 rng(9);
-  const int64_t ys[] = {0, 1, -1, INT64_MAX, INT64_MIN, int64_t(0xFFFFFFFF), -int64_t(0xFFFFFFFF), int64_t(1) << 32};
-  const int32_t as[] = {0, 1, -1, INT32_MAX, INT32_MIN, 0x7FFF781F, int32_t(0xC00087E0)};
-  for (int64_t y : ys)
-    for (int32_t a : as)
-      ASSERT_EQ(dcr::mul64x32_shr32_portable(y, a), int64_t((__int128(y) * a) >> 32)) << y << " " << a;
-  for (int i = 0; i < 200000; ++i) {
-    const int64_t y = int64_t(rng()) >> (rng() % 40);
-    const int32_t a = int32_t(uint32_t(rng()));
-    ASSERT_EQ(dcr::mul64x32_shr32_portable(y, a), int64_t((__int128(y) * a) >> 32)) << y << " " << a;
-  }
-#endif
-}
-
 TEST(FixedPoint, MulHi32xU32IsTheFloorOfTheSignedProduct) {
   std::mt19937_64 rng(10);
   for (int i = 0; i < 200000; ++i) {

@@ -151,6 +151,32 @@ TEST(Frame, SampleJustOutsideTheSilenceBandIsSound) {
   }
 }
 
+// A 16-bit sample is silent only when it is 0: one sample with any single bit set, or -1, makes
+// a block sound, on an idle instance (filtered, not copied) and after sound (filtered, not
+// faded: the tail does not start).
+TEST(Frame, Pcm16AnyNonZeroSampleIsSound) {
+  std::vector<int32_t> values = {-1};
+  for (int bit = 0; bit < 16; ++bit) values.push_back(int32_t(int16_t(uint16_t(1u << bit))));
+  for (int32_t v : values) {
+    SCOPED_TRACE(v);
+    Instance idle(1, 48000);
+    std::vector<int32_t> in(64, 0);
+    in[37] = v;
+    EXPECT_EQ(process(idle, Path::Pcm16, in), run_model(Path::Pcm16, in, 1));
+    EXPECT_EQ(idle.st().idle, 0);
+
+    Instance active(2, 48000);
+    std::vector<int32_t> stream = constant(960, 20000);
+    process(active, Path::Pcm16, stream);
+    const std::vector<int32_t> flat(960 * 2, v);  // a whole block of the one value, well past the hold
+    const auto out = process(active, Path::Pcm16, flat);
+    stream.insert(stream.end(), flat.begin(), flat.end());
+    const auto expected = run_model(Path::Pcm16, stream, 2);
+    EXPECT_EQ(out, std::vector<int32_t>(expected.begin() + 960, expected.end()));
+    EXPECT_EQ(active.st().tailCount, 0);
+  }
+}
+
 // After sound, a block of zeros is filtered (the filter's decaying response, held unchanged at
 // first) rather than copied. A 960-byte 16-bit stereo block is 240 frames of tail.
 TEST(Frame, SilenceAfterSoundIsFilteredAndEntersTheHold) {

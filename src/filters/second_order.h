@@ -27,9 +27,9 @@ struct SecondOrder32 {
     static constexpr int32_t gain = kHpGain, a1 = kHpA1, a2 = kHpA2;
   };
 
-  // One output sample; y1 and y2 are Y[n-1] and Y[n-2] and are advanced here. The feedback
-  // products floor(Y * a / 2^32) are a * Yh + floor(a * Yl / 2^32) (see mul64x32_shr32_portable),
-  // so s = g*d + a1*Y1h + a2*Y2h + floor(a1*Y1l / 2^32) + floor(a2*Y2l / 2^32), all modulo 2^64:
+  // One output sample; y1 and y2 are Y[n-1] and Y[n-2] and are advanced here. With
+  // Y = Yh * 2^32 + Yl (Yh signed, Yl unsigned) the feedback products floor(Y * a / 2^32) are
+  // a * Yh + floor(a * Yl / 2^32), so s = g*d + a1*Y1h + a2*Y2h + floor(a1*Y1l / 2^32) + floor(a2*Y2l / 2^32), all modulo 2^64:
   // three multiply-accumulates and two high words.
   template <typename K>
   static inline int32_t step(int32_t x, int32_t x1, int32_t x2, int64_t &y1, int64_t &y2, K k) {
