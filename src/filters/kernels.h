@@ -25,6 +25,9 @@ struct TargetOf {
 #if defined(__arm__) && defined(__ARM_ARCH_7A__) && defined(__thumb2__)
 #include "filters/arm/first_order16.h"
 #endif
+#if defined(__arm__) && defined(__ARM_ARCH_7A__) && defined(__thumb2__) && defined(__ARM_NEON)
+#include "filters/arm/first_order32.h"
+#endif
 
 namespace dcr {
 

@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: Apache-2.0
+// The 32-bit first-order filter's ARMv7-A kernel: FirstOrder32's block loop with the short-chain
+// frames formed by first_order32.S, eight samples at a time, a run of groups per call. A run
+// whose flags show that a value left 32 bits (a full-scale step, a clamped output, an output at
+// the negative rail) is redone with the portable step from the same history and the run's input,
+// which the assembly copies, so that in-place calls redo correctly. The last frame goes the same
+// way; its sum, which the record keeps, is formed afterwards. Other coefficients take the
+// portable code.
+#ifndef DCR_FILTERS_ARM_FIRST_ORDER32_H
+#define DCR_FILTERS_ARM_FIRST_ORDER32_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "filters/first_order32.h"
+#include "instance/state.h"
+
+extern "C" {
+struct DcrFo32Groups {
+  int32_t y[2];     // the previous output of each channel
+  int32_t xp[2];    // the previous input of each channel
+  int32_t *copy;    // receives the run's input
+};
+uint32_t dcr_fo32_groups_mono(DcrFo32Groups *h, const int32_t *in, int32_t *out, uint32_t groups);
+uint32_t dcr_fo32_groups_stereo(DcrFo32Groups *h, const int32_t *in, int32_t *out, uint32_t groups);
+}
+
+namespace dcr {
+
+struct ArmFirstOrder32 {
+  using Sample = int32_t;
+  static constexpr uint32_t kGroup = 8;   // samples per NEON group
+  static constexpr uint32_t kRun = 64;    // groups per assembly call (a 2 KiB copy on the stack)
+
+  // `groups` whole groups through the assembly, or, if it raised a flag, through the portable
+  // step from the same history and the input it copied; `h` advances past them.
+  template <int Channels>
+  static void run_groups(DcrFo32Groups &h, const int32_t *in, int32_t *out, uint32_t groups) {
+    const DcrFo32Groups before = h;
+    const uint32_t flags = Channels == 1 ? dcr_fo32_groups_mono(&h, in, out, groups)
+                                         : dcr_fo32_groups_stereo(&h, in, out, groups);
+    if (flags != 0) {
+      h = before;
+      const int32_t *src = h.copy;
+      FirstOrder32::fast_loop<Channels>(src, out, h.copy + size_t(groups) * kGroup, h.y, h.xp);
+    }
+  }
+
+  template <int Channels>
+  static void run(DCR_State &st, const int32_t *in, int32_t *out, uint32_t frames) {
+    static_assert(Channels == 1 || Channels == 2, "mono or stereo");
+    if (frames == 0) return;
+    const Word32Arith::Coefficients k = Word32Arith::coefficients(st);
+    if (!Word32Arith::is_reset_set(k)) {
+      FirstOrder32::run<Channels>(st, in, out, frames);
+      return;
+    }
+    // The last frame's sum is the record's: formed below from its input, the one before (both
+    // read first, as the output may overwrite them) and the output before it.
+    const size_t samples = size_t(frames) * Channels;
+    int32_t xLast[Channels], xBefore[Channels], yBefore[Channels];
+    int32_t copy[kRun * kGroup];
+    DcrFo32Groups h;
+    for (int c = 0; c < Channels; ++c) {
+      h.y[c] = Word32Arith::output_of(Word32Arith::stored_acc(st, c));
+      h.xp[c] = Word32Arith::stored_input(st, c);
+      xLast[c] = in[samples - Channels + size_t(c)];
+      xBefore[c] = frames > 1 ? in[samples - 2 * Channels + size_t(c)] : h.xp[c];
+      yBefore[c] = h.y[c];
+    }
+    h.copy = copy;
+    int32_t *const start = out;
+    for (size_t done = 0; done + kGroup <= samples;) {
+      const size_t n = (samples - done) / kGroup < kRun ? (samples - done) / kGroup : kRun;
+      run_groups<Channels>(h, in, out, uint32_t(n));
+      in += n * kGroup;
+      out += n * kGroup;
+      done += n * kGroup;
+    }
+    // The samples after the last whole group: one more group, padded with the last frame (whose
+    // steps have d = 0 and raise no flag of their own) and taken back from the stack.
+    const size_t rest = samples % kGroup;
+    if (rest != 0) {
+      int32_t pin[kGroup], pout[kGroup];
+      // Element by element, unrolled: a call to memcpy would cost more than the copy.
+#pragma GCC unroll 8
+      for (size_t i = 0; i < kGroup; ++i) pin[i] = in[i < rest ? i : rest - Channels + i % Channels];
+      run_groups<Channels>(h, pin, pout, 1);
+#pragma GCC unroll 8
+      for (size_t i = 0; i < kGroup; ++i) {
+        if (i < rest) out[i] = pout[i];
+      }
+    }
+    for (int c = 0; c < Channels; ++c) {
+      if (frames > 1) yBefore[c] = start[samples - 2 * Channels + size_t(c)];
+      // The defining sum; its output is the one the short chain gave for this frame.
+      const int64_t acc = mac32x32(mac32x32(mul32x32(k.a1, yBefore[c]), k.b1, xBefore[c]), k.b0, xLast[c]);
+      Word32Arith::store(st, c, acc, xLast[c]);
+    }
+  }
+};
+
+template <>
+struct TargetOf<FirstOrder32> {
+  using type = ArmFirstOrder32;
+};
+
+}  // namespace dcr
+
+#endif  // DCR_FILTERS_ARM_FIRST_ORDER32_H
