@@ -27,6 +27,7 @@ struct TargetOf {
 #endif
 #if defined(__arm__) && defined(__ARM_ARCH_7A__) && defined(__thumb2__) && defined(__ARM_NEON)
 #include "filters/arm/first_order32.h"
+#include "filters/arm/second_order32.h"
 #endif
 
 namespace dcr {
