@@ -7,6 +7,7 @@
 #define DCR_FILTERS_ARM_SECOND_ORDER32_H
 
 #include <stddef.h>
+#include <arm_neon.h>
 #include <stdint.h>
 
 #include "filters/second_order.h"
@@ -58,13 +59,25 @@ struct ArmSecondOrder32 {
         const uint32_t n = frames - done < kRun ? frames - done : kRun;
         const int32_t *src = in + size_t(done) * 2;
         int32_t *dst = out + size_t(done) * 2;
-        for (uint32_t i = 0; i < n; ++i) {
+        uint32_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+          const int32x4x2_t v = vld2q_s32(src + 2 * i);
+          vst1q_s32(left + i, v.val[0]);
+          vst1q_s32(right + i, v.val[1]);
+        }
+        for (; i < n; ++i) {
           left[i] = src[2 * i];
           right[i] = src[2 * i + 1];
         }
         run_channel(h[0], left, left, n);
         run_channel(h[1], right, right, n);
-        for (uint32_t i = 0; i < n; ++i) {
+        for (i = 0; i + 4 <= n; i += 4) {
+          int32x4x2_t v;
+          v.val[0] = vld1q_s32(left + i);
+          v.val[1] = vld1q_s32(right + i);
+          vst2q_s32(dst + 2 * i, v);
+        }
+        for (; i < n; ++i) {
           dst[2 * i] = left[i];
           dst[2 * i + 1] = right[i];
         }
