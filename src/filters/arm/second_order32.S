@@ -37,15 +37,23 @@
         .equ    SAVED_H, FRAME + 36             @ r0 as pushed, above d8-d11 and the padding
         .equ    SAVED_OUT, FRAME + 40           @ r2 as pushed
 
-@ g*d for the next eight samples into \slot, in three parts.
-        .macro G0
+@ g*d for the next eight samples into \slot, in three parts. Mono: x[n-1], x[n-2] are one and
+@ two lanes back; stereo (left and right interleaved): two and four.
+        .macro G0 channels
         vld1.32 {d0-d3}, [r1]!
         vshr.s32 q0, q0, #3
         vshr.s32 q1, q1, #3
+        .if \channels == 1
         vext.32 q8, q2, q0, #3
         vext.32 q9, q2, q0, #2
         vext.32 q10, q0, q1, #3
         vext.32 q11, q0, q1, #2
+        .else
+        vext.32 q8, q2, q0, #2
+        vmov    q9, q2
+        vext.32 q10, q0, q1, #2
+        vmov    q11, q0
+        .endif
         vmov    q2, q1
         .endm
         .macro G1
@@ -89,74 +97,117 @@
         vst1.32 {d0-d3}, [r2]!
         .endm
 
-@ One sample of the chain: s from g*d at [sp, #\off] and Y1, Y2; s back there, 4s into Y2's
-@ registers (Y1 of the next sample).
-        .macro STEP off, y1l, y1h, y2l, y2h
+@ The feedback from Y (\yl, \yh) through a2, a2*Yh + floor(a2*Yl / 2^32), added to the sum at
+@ [sp, #\off]: into r10/r11, and back there unless \keep (the sample goes on at once).
+        .macro FEED2 off, yl, yh, keep=0
         ldrd    r10, r11, [sp, #\off]
-        smlal   r10, r11, r9, \y2h
-        umull   r0, lr, r9, \y2l
+        smlal   r10, r11, r9, \yh
+        umull   r0, lr, r9, \yl
         adds    r10, r10, lr
         adc     r11, r11, #0
-        subs    r10, r10, \y2l
+        subs    r10, r10, \yl
         sbc     r11, r11, #0
+        .if \keep == 0
+        strd    r10, r11, [sp, #\off]
+        .endif
+        .endm
+
+@ The rest of one sample: s from the sum at [sp, #\off] and the feedback from Y1 through a1;
+@ s back there, and 4s into \yl, \yh.
+        .macro FEED1 off, y1l, y1h, yl, yh
         smlal   r10, r11, r8, \y1h
         umull   r0, lr, r8, \y1l
         adds    r10, r10, lr
         adc     r11, r11, #0
         strd    r10, r11, [sp, #\off]
-        lsl     \y2h, r11, #2
-        orr.w   \y2h, \y2h, r10, lsr #30
-        lsl     \y2l, r10, #2
+        lsl     \yh, r11, #2
+        orr.w   \yh, \yh, r10, lsr #30
+        lsl     \yl, r10, #2
         .endm
 
-        .macro QUARTER slot, q
-        STEP    (\slot + 16 * \q), r4, r5, r6, r7
-        STEP    (\slot + 16 * \q + 8), r6, r7, r4, r5
+@ Mono: Y1 and Y2 in registers (r4/r5, r6/r7, the roles swapping each sample); the a2 part of
+@ each sample when it starts. Stereo: only Y1 of each channel (left r4/r5, right r6/r7); each
+@ new Y's a2 part goes at once into the sum of its channel's sample after next, which sits two
+@ frames on: in this slot, or in the next group's slot \nslot (filled by then).
+        .macro QUARTER slot, q, channels, nslot
+        .if \channels == 1
+        FEED2   (\slot + 16 * \q), r6, r7, 1
+        FEED1   (\slot + 16 * \q), r4, r5, r6, r7
+        FEED2   (\slot + 16 * \q + 8), r4, r5, 1
+        FEED1   (\slot + 16 * \q + 8), r6, r7, r4, r5
+        .else
+        ldrd    r10, r11, [sp, #(\slot + 16 * \q)]
+        FEED1   (\slot + 16 * \q), r4, r5, r4, r5
+        ldrd    r10, r11, [sp, #(\slot + 16 * \q + 8)]
+        FEED1   (\slot + 16 * \q + 8), r6, r7, r6, r7
+        .if \q < 2
+        FEED2   (\slot + 16 * \q + 32), r4, r5
+        FEED2   (\slot + 16 * \q + 40), r6, r7
+        .else
+        FEED2   (\nslot + 16 * \q - 32), r4, r5
+        FEED2   (\nslot + 16 * \q - 24), r6, r7
+        .endif
+        .endif
         .endm
 
 @ Narrow \pslot, form the next group into it, and run the chain through \cslot.
-        .macro TURN pslot, cslot
+        .macro TURN pslot, cslot, channels
         S0      \pslot
-        G0
-        QUARTER \cslot, 0
+        G0      \channels
+        QUARTER \cslot, 0, \channels, \pslot
         G1
-        QUARTER \cslot, 1
+        QUARTER \cslot, 1, \channels, \pslot
         G2      \pslot
-        QUARTER \cslot, 2
+        QUARTER \cslot, 2, \channels, \pslot
         S1
-        QUARTER \cslot, 3
+        QUARTER \cslot, 3, \channels, \pslot
         .endm
 
-        .macro CHAIN slot
-        QUARTER \slot, 0
-        QUARTER \slot, 1
-        QUARTER \slot, 2
-        QUARTER \slot, 3
+        .macro CHAIN slot, other, channels
+        QUARTER \slot, 0, \channels, \other
+        QUARTER \slot, 1, \channels, \other
+        QUARTER \slot, 2, \channels, \other
+        QUARTER \slot, 3, \channels, \other
         .endm
 
-@ The last inputs into the record's x1, x2 (still unwritten: their outputs come last).
-        .macro LAST_INPUTS
+@ The record's x1, x2 from the last inputs (not yet overwritten: their outputs come last) and,
+@ for stereo, Y2 from the s of the frame before the last, in \slot.
+        .macro LAST slot, channels
         ldr     r0, [sp, #SAVED_H]
+        .if \channels == 1
         ldr     r10, [r1, #-4]
         ldr     r11, [r1, #-8]
         strd    r10, r11, [r0]
+        .else
+        ldr     r10, [r1, #-8]
+        ldr     r11, [r1, #-16]
+        strd    r10, r11, [r0]
+        ldr     r10, [r1, #-4]
+        ldr     r11, [r1, #-12]
+        strd    r10, r11, [r0, #24]
+        ldrd    r10, r11, [sp, #(\slot + 32)]
+        lsl     r11, r11, #2
+        orr.w   r11, r11, r10, lsr #30
+        lsl     r10, r10, #2
+        strd    r10, r11, [r0, #16]
+        ldrd    r10, r11, [sp, #(\slot + 40)]
+        lsl     r11, r11, #2
+        orr.w   r11, r11, r10, lsr #30
+        lsl     r10, r10, #2
+        strd    r10, r11, [r0, #40]
+        .endif
         .endm
 
-        .global dcr_hp32_groups
-        .hidden dcr_hp32_groups
-        .type   dcr_hp32_groups, %function
+        .macro KERNEL name, channels
+        .global \name
+        .hidden \name
+        .type   \name, %function
         .thumb_func
-dcr_hp32_groups:
+\name:
         push    {r0, r2, r4-r11, lr}
         sub     sp, sp, #4                      @ 8-byte alignment
         vpush   {d8-d11}
         sub     sp, sp, #FRAME
-        ldrd    r10, r11, [r0]                  @ x1, x2
-        asr     r10, r10, #3
-        asr     r11, r11, #3
-        vmov    d5, r11, r10                    @ lanes 2 and 3: x[n-2], x[n-1], shifted
-        ldrd    r4, r5, [r0, #8]                @ Y1
-        ldrd    r6, r7, [r0, #16]               @ Y2
         movw    r8, #0x781F
         movt    r8, #0x7FFF                     @ a1, and g
         movw    r9, #0x87E0
@@ -164,51 +215,89 @@ dcr_hp32_groups:
         vdup.32 d8, r8
         vmov.i32 q5, #0x08000000
         vshr.u64 q5, q5, #32                    @ 2^27
-        add     r2, sp, #SCRATCH
-        G0
+        .if \channels == 1
+        ldrd    r10, r11, [r0]                  @ x1, x2
+        asr     r10, r10, #3
+        asr     r11, r11, #3
+        vmov    d5, r11, r10                    @ lanes 2 and 3: x[n-2], x[n-1], shifted
+        ldrd    r4, r5, [r0, #8]                @ Y1
+        ldrd    r6, r7, [r0, #16]               @ Y2
+        G0      \channels
         G1
         G2      SLOT_A
+        .else
+        ldrd    r10, r11, [r0]                  @ left x1, x2
+        ldrd    r4, r5, [r0, #24]               @ right
+        asr     r10, r10, #3
+        asr     r11, r11, #3
+        asr     r4, r4, #3
+        asr     r5, r5, #3
+        vmov    d4, r11, r5                     @ x[n-2]: lanes 0 and 1
+        vmov    d5, r10, r4                     @ x[n-1]: lanes 2 and 3
+        G0      \channels
+        G1
+        G2      SLOT_A
+        ldr     r12, [sp, #SAVED_H]             @ the a2 part of the first two frames
+        ldrd    r4, r5, [r12, #16]              @ left Y2
+        FEED2   SLOT_A, r4, r5
+        ldrd    r4, r5, [r12, #40]              @ right Y2
+        FEED2   (SLOT_A + 8), r4, r5
+        ldrd    r6, r7, [r12, #32]              @ right Y1
+        FEED2   (SLOT_A + 24), r6, r7
+        ldrd    r4, r5, [r12, #8]               @ left Y1
+        FEED2   (SLOT_A + 16), r4, r5
+        .endif
+        add     r2, sp, #SCRATCH
         subs    r3, r3, #1
-        beq     .Lonly
-        TURN    SLOT_B, SLOT_A                  @ narrows nothing yet: into the scratch
+        beq     .L\name\()_only
+        TURN    SLOT_B, SLOT_A, \channels       @ narrows nothing yet: into the scratch
         ldr     r2, [sp, #SAVED_OUT]
         subs    r3, r3, #1
-1:      beq     .Lend_b
-        TURN    SLOT_A, SLOT_B
+1:      beq     .L\name\()_end_b
+        TURN    SLOT_A, SLOT_B, \channels
         subs    r3, r3, #1
-        beq     .Lend_a
-        TURN    SLOT_B, SLOT_A
+        beq     .L\name\()_end_a
+        TURN    SLOT_B, SLOT_A, \channels
         subs    r3, r3, #1
         b       1b
-.Lonly:
+.L\name\()_only:
         ldr     r2, [sp, #SAVED_OUT]
-        CHAIN   SLOT_A
-        LAST_INPUTS
+        CHAIN   SLOT_A, SLOT_B, \channels
+        LAST    SLOT_A, \channels
         S0      SLOT_A
         S1
-        b       .Ldone
-.Lend_a:                                        @ group in A, the one before in B
+        b       .L\name\()_done
+.L\name\()_end_a:                               @ the last group in A, the one before in B
         S0      SLOT_B
         S1
-        CHAIN   SLOT_A
-        LAST_INPUTS
+        CHAIN   SLOT_A, SLOT_B, \channels
+        LAST    SLOT_A, \channels
         S0      SLOT_A
         S1
-        b       .Ldone
-.Lend_b:
+        b       .L\name\()_done
+.L\name\()_end_b:
         S0      SLOT_A
         S1
-        CHAIN   SLOT_B
-        LAST_INPUTS
+        CHAIN   SLOT_B, SLOT_A, \channels
+        LAST    SLOT_B, \channels
         S0      SLOT_B
         S1
-.Ldone:
+.L\name\()_done:
+        .if \channels == 1
         strd    r4, r5, [r0, #8]
         strd    r6, r7, [r0, #16]
+        .else
+        strd    r4, r5, [r0, #8]
+        strd    r6, r7, [r0, #32]
+        .endif
         add     sp, sp, #FRAME
         vpop    {d8-d11}
         add     sp, sp, #4
         pop     {r0, r2, r4-r11, pc}
-        .size   dcr_hp32_groups, .-dcr_hp32_groups
+        .size   \name, .-\name
+        .endm
+
+        KERNEL  dcr_hp32_groups, 1
+        KERNEL  dcr_hp32_groups_stereo, 2
 
         .section .note.GNU-stack, "", %progbits
