@@ -61,6 +61,7 @@ struct ArmFirstOrder32 {
     int32_t xLast[Channels], xBefore[Channels], yBefore[Channels];
     int32_t copy[kRun * kGroup];
     DcrFo32Groups h;
+#pragma GCC unroll 2
     for (int c = 0; c < Channels; ++c) {
       h.y[c] = Word32Arith::output_of(Word32Arith::stored_acc(st, c));
       h.xp[c] = Word32Arith::stored_input(st, c);
@@ -91,6 +92,7 @@ struct ArmFirstOrder32 {
         if (i < rest) out[i] = pout[i];
       }
     }
+#pragma GCC unroll 2
     for (int c = 0; c < Channels; ++c) {
       if (frames > 1) yBefore[c] = start[samples - 2 * Channels + size_t(c)];
       // The defining sum; its output is the one the short chain gave for this frame.
