@@ -36,69 +36,142 @@
         .thumb
         .text
 
-@ NEON part of a group, split in four so that it can sit between the chain's quarters:
-@ \c0/\c1 the group (loaded by N0), \prev the register before \c0, \slot where it goes.
-        .macro N0 c0lo, c1hi, prev, c0, channels
+@ NEON part of a group, one instruction a macro, so that the turn below can spread them between
+@ the chain's parts, each after the ones it waits for: \c0/\c1 the group (d halves \c0lo to
+@ \c1hi), \prev the register before \c0, \slot where its (Ql, Qh) go.
+        .macro NLOAD c0lo, c1hi
         vld1.32 {\c0lo-\c1hi}, [r1]!
-        vext.32 q8, \prev, \c0, #(4 - \channels)
+        .endm
+        .macro NCOPY c0lo, c1hi
         vst1.32 {\c0lo-\c1hi}, [r0]!
         .endm
-        .macro N1 c0, c1, channels
+        .macro NPREV0 prev, c0, channels
+        vext.32 q8, \prev, \c0, #(4 - \channels)
+        .endm
+        .macro NPREV1 c0, c1, channels
         vext.32 q10, \c0, \c1, #(4 - \channels)
+        .endm
+        .macro ND0 c0
         vqsub.s32 q9, \c0, q8
+        .endm
+        .macro ND1 c1
         vqsub.s32 q11, \c1, q10
         .endm
-        .macro N2
+        .macro NW0
         vqsub.s32 q8, q15, q9
+        .endm
+        .macro NW1
         vqsub.s32 q10, q15, q11
+        .endm
+        .macro NQH0
         vsra.s32 q9, q8, #14
+        .endm
+        .macro NQH1
         vsra.s32 q11, q10, #14
         .endm
-        .macro N3 slot
+        .macro NQL0
         vshl.i32 q8, q8, #18
-        vshl.i32 q10, q10, #18
         vshr.u32 q8, q8, #19
+        .endm
+        .macro NQL1a
+        vshl.i32 q10, q10, #18
+        .endm
+        .macro NSTORE slot
         vshr.u32 q10, q10, #19
         vst2.32 {d16-d19}, [\slot]!
         vst2.32 {d20-d23}, [\slot]
         sub     \slot, \slot, #32
         .endm
+@ All of it at once, for the first group.
+        .macro NGROUP c0lo, c1hi, c0, c1, prev, slot, channels
+        NLOAD   \c0lo, \c1hi
+        NPREV0  \prev, \c0, \channels
+        NCOPY   \c0lo, \c1hi
+        NPREV1  \c0, \c1, \channels
+        ND0     \c0
+        ND1     \c1
+        NW0
+        NW1
+        NQH0
+        NQH1
+        NQL0
+        NQL1a
+        NSTORE  \slot
+        .endm
 
-@ A quarter of the chain through a slot: two mono samples or one stereo frame.
-        .macro QUARTER slot, q, channels
+@ A quarter of the chain through a slot, two mono samples or one stereo frame, in four parts
+@ (\part 1-4): the loads, and the chain in three steps, the last storing the pair.
+        .macro QP slot, q, part, channels
+        .if \part == 1
         ldrd    r6, r7, [\slot, #(16 * \q)]
         ldrd    r8, r9, [\slot, #(16 * \q + 8)]
-        .if \channels == 1
+        .elseif \channels == 1
+        .if \part == 2
         sub     r10, r6, r4
         qsub    r6, r6, r4                      @ the flag only: off the chain
         add.w   r10, r4, r10, asr #13
         qadd    r5, r10, r7
+        .elseif \part == 3
         sub     r11, r8, r5
         qsub    r8, r8, r5
         add.w   r11, r5, r11, asr #13
+        .else
         qadd    r4, r11, r9
         strd    r5, r4, [r2, #(8 * \q)]
+        .endif
         .else
+        .if \part == 2
         qsub    r10, r6, r4
         qsub    r11, r8, r5
+        .elseif \part == 3
         add.w   r10, r4, r10, asr #13
         add.w   r11, r5, r11, asr #13
+        .else
         qadd    r4, r10, r7
         qadd    r5, r11, r9
         strd    r4, r5, [r2, #(8 * \q)]
         .endif
+        .endif
+        .endm
+
+        .macro QUARTER slot, q, channels
+        QP      \slot, \q, 1, \channels
+        QP      \slot, \q, 2, \channels
+        QP      \slot, \q, 3, \channels
+        QP      \slot, \q, 4, \channels
         .endm
 
 @ The next group's NEON part between the current group's chain.
         .macro TURN c0lo, c1hi, c0, c1, prev, nslot, cslot, channels
-        N0      \c0lo, \c1hi, \prev, \c0, \channels
-        QUARTER \cslot, 0, \channels
-        N1      \c0, \c1, \channels
-        QUARTER \cslot, 1, \channels
-        N2
-        QUARTER \cslot, 2, \channels
-        N3      \nslot
-        QUARTER \cslot, 3, \channels
+        QP      \cslot, 0, 1, \channels
+        NLOAD   \c0lo, \c1hi
+        QP      \cslot, 0, 2, \channels
+        QP      \cslot, 0, 3, \channels
+        NPREV0  \prev, \c0, \channels
+        QP      \cslot, 0, 4, \channels
+        NCOPY   \c0lo, \c1hi
+        QP      \cslot, 1, 1, \channels
+        NPREV1  \c0, \c1, \channels
+        QP      \cslot, 1, 2, \channels
+        ND0     \c0
+        QP      \cslot, 1, 3, \channels
+        QP      \cslot, 1, 4, \channels
+        ND1     \c1
+        QP      \cslot, 2, 1, \channels
+        NW0
+        QP      \cslot, 2, 2, \channels
+        NW1
+        QP      \cslot, 2, 3, \channels
+        QP      \cslot, 2, 4, \channels
+        NQH0
+        QP      \cslot, 3, 1, \channels
+        NQH1
+        QP      \cslot, 3, 2, \channels
+        NQL0
+        QP      \cslot, 3, 3, \channels
+        NQL1a
+        QP      \cslot, 3, 4, \channels
+        NSTORE  \nslot
         add     r2, r2, #32
         .endm
 
@@ -134,10 +207,7 @@
         vmov.i32 q15, #8192
         mov     r12, sp
         add     lr, sp, #64
-        N0      d0, d3, q3, q0, \channels
-        N1      q0, q1, \channels
-        N2
-        N3      r12
+        NGROUP  d0, d3, q0, q1, q3, r12, \channels
         subs    r3, r3, #1
 1:      beq     2f
         TURN    d4, d7, q2, q3, q1, lr, r12, \channels
