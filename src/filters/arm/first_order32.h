@@ -4,8 +4,8 @@
 // whose flags show that a value left 32 bits (a full-scale step, a clamped output, an output at
 // the negative rail) is redone with the portable step from the same history and the run's input,
 // which the assembly copies, so that in-place calls redo correctly. The last frame goes the same
-// way; its sum, which the record keeps, is formed afterwards. Other coefficients take the
-// portable code.
+// way; its sum, which the record keeps, is formed around the call. Other coefficients and
+// one-frame blocks take the portable code.
 #ifndef DCR_FILTERS_ARM_FIRST_ORDER32_H
 #define DCR_FILTERS_ARM_FIRST_ORDER32_H
 
@@ -51,32 +51,31 @@ struct ArmFirstOrder32 {
     static_assert(Channels == 1 || Channels == 2, "mono or stereo");
     if (frames == 0) return;
     const Word32Arith::Coefficients k = Word32Arith::coefficients(st);
-    if (!Word32Arith::is_reset_set(k)) {
+    if (!Word32Arith::is_reset_set(k) || frames == 1) {
       FirstOrder32::run<Channels>(st, in, out, frames);
       return;
     }
-    // The last frame's sum is the record's: formed below from its input, the one before (both
-    // read first, as the output may overwrite them) and the output before it.
+    // The record's last sum: its feed-forward part and last input now, while the input is
+    // unwritten (the output may overwrite it); the feedback part once the output before it is.
     const size_t samples = size_t(frames) * Channels;
-    int32_t xLast[Channels], xBefore[Channels], yBefore[Channels];
     int32_t copy[kRun * kGroup];
     DcrFo32Groups h;
 #pragma GCC unroll 2
     for (int c = 0; c < Channels; ++c) {
       h.y[c] = Word32Arith::output_of(Word32Arith::stored_acc(st, c));
       h.xp[c] = Word32Arith::stored_input(st, c);
-      xLast[c] = in[samples - Channels + size_t(c)];
-      xBefore[c] = frames > 1 ? in[samples - 2 * Channels + size_t(c)] : h.xp[c];
-      yBefore[c] = h.y[c];
+      const int32_t x = in[samples - Channels + size_t(c)];
+      st.acc[c] = mac32x32(mul32x32(k.b1, in[samples - 2 * Channels + size_t(c)]), k.b0, x);
+      st.x1[c] = x;
     }
     h.copy = copy;
     int32_t *const start = out;
-    for (size_t done = 0; done + kGroup <= samples;) {
-      const size_t n = (samples - done) / kGroup < kRun ? (samples - done) / kGroup : kRun;
-      run_groups<Channels>(h, in, out, uint32_t(n));
-      in += n * kGroup;
-      out += n * kGroup;
-      done += n * kGroup;
+    for (uint32_t groups = uint32_t(samples / kGroup); groups != 0;) {
+      const uint32_t n = groups < kRun ? groups : kRun;
+      run_groups<Channels>(h, in, out, n);
+      in += size_t(n) * kGroup;
+      out += size_t(n) * kGroup;
+      groups -= n;
     }
     // The samples after the last whole group: one more group, padded with the last frame (whose
     // steps have d = 0 and raise no flag of their own) and taken back from the stack.
@@ -94,10 +93,8 @@ struct ArmFirstOrder32 {
     }
 #pragma GCC unroll 2
     for (int c = 0; c < Channels; ++c) {
-      if (frames > 1) yBefore[c] = start[samples - 2 * Channels + size_t(c)];
-      // The defining sum; its output is the one the short chain gave for this frame.
-      const int64_t acc = mac32x32(mac32x32(mul32x32(k.a1, yBefore[c]), k.b1, xBefore[c]), k.b0, xLast[c]);
-      Word32Arith::store(st, c, acc, xLast[c]);
+      // The output of the last frame is the one the short chain gave.
+      st.acc[c] = mac32x32(st.acc[c], k.a1, start[samples - 2 * Channels + size_t(c)]);
     }
   }
 };
