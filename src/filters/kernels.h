@@ -21,9 +21,11 @@ struct TargetOf {
 
 }  // namespace dcr
 
-// Target-specific kernels, chosen at compile time, go here (for example under src/filters/arm/).
+// Target-specific kernels, chosen at compile time.
 #if defined(__arm__) && defined(__ARM_ARCH_7A__) && defined(__thumb2__) && defined(__ARM_NEON)
 #include "filters/arm/first_order16.h"
+#include "filters/arm/first_order32.h"
+#include "filters/arm/second_order32.h"
 #endif
 
 namespace dcr {
