@@ -129,7 +129,9 @@ struct PathTraits<SecondOrder32> {
   }
 };
 
-enum class Kind { Random, Quiet, Square, Steps, Saturating, Silence, Aimed };
+// LateSaturating is quiet audio that clips from half-way on: a kernel that works in runs and
+// redoes a run that saturated must get the later runs of a long block right too.
+enum class Kind { Random, Quiet, Square, Steps, Saturating, Silence, Aimed, LateSaturating };
 
 // One block of `frames` frames of the given kind, drawn against the portable record `st`; aimed
 // steps need the record after each sample, so `step` advances a scratch copy one frame at a time.
@@ -153,6 +155,10 @@ std::vector<typename P::Sample> make_block(Kind kind, const DCR_State &st, int c
           break;
         case Kind::Saturating: x = (f / 64) % 2 ? T::kMin : T::kMax; break;
         case Kind::Silence: x = 0; break;
+        case Kind::LateSaturating:
+          x = f < frames / 2 ? int64_t(typename P::Sample(rng())) >> (sizeof(typename P::Sample) * 8 - 6)
+                             : (f / 64) % 2 ? T::kMin : T::kMax;
+          break;
         case Kind::Aimed: x = rng() % 4 ? T::aim(scratch, c, rng) : int64_t(typename P::Sample(rng())); break;
       }
       v[f * size_t(channels) + size_t(c)] = typename P::Sample(x);
@@ -206,7 +212,7 @@ TYPED_TEST(TargetKernel, EqualsThePortableKernelOutputAndRecord) {
   using P = TypeParam;
   using S = typename P::Sample;
   const Kind kinds[] = {Kind::Random, Kind::Quiet, Kind::Square, Kind::Steps,
-                        Kind::Saturating, Kind::Silence, Kind::Aimed};
+                        Kind::Saturating, Kind::Silence, Kind::Aimed, Kind::LateSaturating};
   std::mt19937 rng(1234);
   for (int channels : {1, 2}) {
     for (int stream = 0; stream < 24; ++stream) {
@@ -215,8 +221,10 @@ TYPED_TEST(TargetKernel, EqualsThePortableKernelOutputAndRecord) {
       if (stream % 3 != 0) PathTraits<P>::arbitrary(ref, rng);  // a record no call need produce
       DCR_State mine = ref;
       for (int block = 0; block < 40; ++block) {
-        const Kind kind = kinds[rng() % 7];
-        const size_t frames = rng() % 4 == 0 ? rng() % 8 : rng() % 300;
+        const Kind kind = kinds[rng() % 8];
+        // Mostly short blocks, some past the 512 samples that a kernel may take as one run.
+        const size_t r = rng() % 8;
+        const size_t frames = r < 2 ? rng() % 8 : r == 2 ? 512 + rng() % 700 : rng() % 300;
         const size_t offset = rng() % 4;  // 16-bit data 2-byte aligned, 32-bit 4-byte aligned
         const bool inPlace = rng() % 2 == 0;
         SCOPED_TRACE(testing::Message() << "channels " << channels << " stream " << stream << " block "
