@@ -22,6 +22,9 @@ struct TargetOf {
 }  // namespace dcr
 
 // Target-specific kernels, chosen at compile time, go here (for example under src/filters/arm/).
+#if defined(__aarch64__)
+#include "filters/aarch64/kernels.h"
+#endif
 
 namespace dcr {
 
