@@ -3,6 +3,6 @@
 #ifndef DCR_FILTERS_AARCH64_KERNELS_H
 #define DCR_FILTERS_AARCH64_KERNELS_H
 
-#include "filters/aarch64/first_order16.h"
+#include "filters/aarch64/first_order.h"
 
 #endif  // DCR_FILTERS_AARCH64_KERNELS_H
