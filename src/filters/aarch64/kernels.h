@@ -4,5 +4,6 @@
 #define DCR_FILTERS_AARCH64_KERNELS_H
 
 #include "filters/aarch64/first_order.h"
+#include "filters/aarch64/second_order.h"
 
 #endif  // DCR_FILTERS_AARCH64_KERNELS_H
