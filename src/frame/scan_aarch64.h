@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// The silence scan on AArch64: whole 128-byte chunks go through the Advanced SIMD loops of
-// scan_aarch64.S (loads and folds only, the test of each chunk taken during the next); the
-// portable scan in scan.h finishes the samples after the last whole chunk.
+// The silence scan on AArch64: 128-byte chunks go through the Advanced SIMD loops of
+// scan_aarch64.S (loads and folds only, the test of each chunk taken turns later); the portable
+// scan in scan.h takes blocks shorter than a chunk.
 #ifndef DCR_FRAME_SCAN_AARCH64_H
 #define DCR_FRAME_SCAN_AARCH64_H
 
@@ -25,18 +25,22 @@ inline int scan_loop(bool copy, const int32_t *in, int32_t *out, uint64_t chunks
   return (copy ? dcr_a64_scan32_copy : dcr_a64_scan32)(in, out, chunks);
 }
 
-// Scans (and with kCopy copies) the whole chunks at the start of `count` samples, advancing the
-// pointers and the count past them. False when a chunk holds sound.
+// Scans (and with kCopy copies) `count` samples when they fill at least one chunk: the whole
+// chunks, then the last chunk's worth again, ending at the last sample, when a part is left over
+// (scanning or copying a sample twice changes nothing). Leaves `count` at zero then, or alone
+// for the portable scan when there is less than a chunk. False when a chunk holds sound.
 template <bool kCopy, typename Sample>
 inline bool scan_chunks(const Sample *__restrict &in, Sample *__restrict &out, uint32_t &count) {
   constexpr uint32_t kChunk = 128 / sizeof(Sample);
   const uint32_t chunks = count / kChunk;
   if (chunks == 0) return true;
   if (scan_loop(kCopy, in, out, chunks) == 0) return false;
-  in += size_t(chunks) * kChunk;
-  if constexpr (kCopy) out += size_t(chunks) * kChunk;
-  count -= chunks * kChunk;
-  return true;
+  const size_t tail = count - kChunk;
+  count = 0;
+  if (tail % kChunk == 0) return true;
+  Sample *q = out;  // null when not copying
+  if constexpr (kCopy) q += tail;
+  return scan_loop(kCopy, in + tail, q, 1) != 0;
 }
 
 }  // namespace aarch64
