@@ -214,3 +214,53 @@ TEST(Tail, NearSilenceAfterSoundEntersTheTailIn32BitPaths) {
     EXPECT_EQ(process(inst, p, quiet), quiet);
   }
 }
+
+// Every faded sample equals its per-sample form, whatever fades it (the vector fade takes whole
+// registers while the gains stay within -32767..32767, the per-sample form the rest and records
+// with gains outside): 16-bit low16((s * g) >> 15), 32-bit ((s * g) >> 16) * 2, g the low 16 bits
+// of the record's gain falling by the row's step each frame.
+TEST(Tail, EveryFadedSampleEqualsItsPerSampleForm) {
+  std::mt19937 rng(17);
+  const int32_t gains[] = {32767, 32767 - 64 * 100, 64, -1, 0, -32767, -32768, -32768 + 64 * 9, -32768 + 256 * 9, 40000, INT32_MIN + 5};
+  for (int channels : {1, 2}) {
+    for (int32_t frames = 0; frames < 70; ++frames) {
+      for (int32_t gain0 : gains) {
+        SCOPED_TRACE(testing::Message() << "channels " << channels << " frames " << frames << " gain " << gain0);
+        const uint32_t rate = rng() % 2 ? 48000 : 8000;  // steps -64 and -256
+        const int32_t step = DC_Removal_Gain_Step_Table[rate == 48000 ? 2 : 10];
+        const int32_t hold = DC_Removal_Hold_Sample_Count_Table[rate == 48000 ? 2 : 10];
+        const size_t n = size_t(frames) * size_t(channels);
+        std::vector<int16_t> s16(n);
+        std::vector<int32_t> s32(n);
+        // The gain as the record's int32 falls, then its low 16 bits (wrapping on purpose).
+        auto gain_of = [&](int32_t f) { return dcr::low16(int32_t(uint32_t(gain0) + uint32_t(f) * uint32_t(step))); };
+        for (size_t i = 0; i < n; ++i) {
+          s16[i] = i % 5 == 0 ? int16_t(i % 2 ? INT16_MIN : INT16_MAX) : int16_t(rng());
+          s32[i] = i % 5 == 0 ? (i % 2 ? INT32_MIN : INT32_MAX) : int32_t(rng());
+          if (gain_of(int32_t(i) / channels) == INT16_MIN) {  // the one product a doubling multiply saturates
+            s16[i] = INT16_MIN;
+            s32[i] = INT32_MIN;
+          }
+        }
+        std::vector<int16_t> f16(s16);
+        std::vector<int32_t> f32(s32);
+        Instance a(channels, rate), b(channels, rate);
+        for (Instance *inst : {&a, &b}) {
+          inst->st().idle = 0;
+          inst->st().tailCount = hold;  // at the start of the fade
+          inst->st().tailGain = gain0;
+        }
+        DCR_ApplyTail16(a.h, f16.data(), frames);
+        DCR_ApplyTail32(b.h, f32.data(), frames);
+        for (int32_t f = 0; f < frames; ++f) {
+          const int16_t g = gain_of(f);
+          for (int c = 0; c < channels; ++c) {
+            const size_t i = size_t(f) * size_t(channels) + size_t(c);
+            ASSERT_EQ(f16[i], dcr::low16((int32_t(s16[i]) * g) >> 15)) << f;
+            ASSERT_EQ(f32[i], int32_t(uint32_t(int32_t((int64_t(s32[i]) * g) >> 16)) << 1)) << f;
+          }
+        }
+      }
+    }
+  }
+}

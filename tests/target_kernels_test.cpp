@@ -267,8 +267,9 @@ TEST(TargetKernelAim, Pcm16AimReachesTheWrapOfTheRoundingConstant) {
   EXPECT_GT(hits, 0);
 }
 
-// The silence scans against a plain loop: every length up to a few chunks, every start alignment,
-// one sound sample (or a sample at the edge of silence) at every place.
+// The silence scans against a plain loop: every length up to 200 and lengths around the larger
+// steps of a vector scan, every start alignment, one sound sample (or a sample at the edge of
+// silence) at every place or at places spread over the block.
 template <typename S>
 bool plain_silent(const S *p, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) {
@@ -280,9 +281,12 @@ bool plain_silent(const S *p, uint32_t n) {
 template <typename S>
 void check_scans(const std::vector<int32_t> &edges) {
   std::mt19937 rng(77);
-  for (uint32_t n = 0; n < 200; ++n) {
+  std::vector<uint32_t> lengths;
+  for (uint32_t n = 0; n < 200; ++n) lengths.push_back(n);
+  for (uint32_t n : {255u, 256u, 257u, 300u, 511u, 512u, 513u, 767u, 1023u, 1024u, 1025u, 1100u}) lengths.push_back(n);
+  for (uint32_t n : lengths) {
     for (size_t offset = 0; offset < 4; ++offset) {
-      for (uint32_t at = 0; at <= n; at += (n < 40 ? 1 : 1 + rng() % 9)) {
+      for (uint32_t at = 0; at <= n; at += (n < 40 ? 1 : 1 + rng() % 13)) {
         SCOPED_TRACE(testing::Message() << "count " << n << " offset " << offset << " at " << at);
         Buffer<S> in(n, offset), out(n, 3 - offset);
         for (uint32_t i = 0; i < n; ++i) in.data[i] = sizeof(S) == 2 ? 0 : S(int32_t(rng() % 131072) - 65536);

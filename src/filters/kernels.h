@@ -22,6 +22,9 @@ struct TargetOf {
 }  // namespace dcr
 
 // Target-specific kernels, chosen at compile time, go here (for example under src/filters/arm/).
+#if defined(__arm__) && defined(__ARM_ARCH_7A__) && defined(__thumb2__) && defined(__ARM_NEON)
+#include "filters/arm/first_order16.h"
+#endif
 #if defined(__aarch64__)
 #include "filters/aarch64/kernels.h"
 #endif

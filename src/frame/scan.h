@@ -67,6 +67,33 @@ bool copy_if_silent(const Sample *in, Sample *out, uint32_t count) {
   return scan_silence<true>(in, out, count);
 }
 
+#if defined(__arm__) && defined(__ARM_ARCH_7A__) && defined(__thumb2__) && defined(__ARM_NEON)
+// ARMv7-A with NEON: the same scans in assembly (src/frame/arm/scan.S), a NEON register of
+// samples per instruction.
+extern "C" {
+bool dcr_silent16(const int16_t *p, uint32_t count);
+bool dcr_silent16_copy(const int16_t *in, int16_t *out, uint32_t count);
+bool dcr_silent32(const int32_t *p, uint32_t count);
+bool dcr_silent32_copy(const int32_t *in, int32_t *out, uint32_t count);
+}
+template <>
+inline bool is_silent(const int16_t *p, uint32_t count) {
+  return dcr_silent16(p, count);
+}
+template <>
+inline bool is_silent(const int32_t *p, uint32_t count) {
+  return dcr_silent32(p, count);
+}
+template <>
+inline bool copy_if_silent(const int16_t *in, int16_t *out, uint32_t count) {
+  return dcr_silent16_copy(in, out, count);
+}
+template <>
+inline bool copy_if_silent(const int32_t *in, int32_t *out, uint32_t count) {
+  return dcr_silent32_copy(in, out, count);
+}
+#endif
+
 }  // namespace dcr
 
 #endif  // DCR_FRAME_SCAN_H

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "fixed_point.h"
+#include "tail/fade_neon.h"
 
 // Rows by rate index: 192000, 96000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025 Hz,
 // fallback. The hold is 10 ms at the row's rate (the fallback's at 8000 Hz); in every row
@@ -38,8 +39,9 @@ inline int32_t fade32(int32_t sample, int16_t gain) {
 // frame to frame, so the loop has no dependency between frames and vectorises.
 template <int Channels, typename Sample, Sample (*Fade)(Sample, int16_t)>
 void fade(Sample *p, int32_t frames, int32_t gain, int32_t step) {
-  for (int32_t i = 0; i < frames; ++i) {
-    const int16_t g = dcr::low16(gain + i * step);  // |i * step| <= 32768: no overflow
+  for (int32_t i = dcr::fade_vector<Channels>(p, frames, gain, step); i < frames; ++i) {
+    // |i * step| <= 32768; the record's gain may be anything, so the sum wraps on purpose.
+    const int16_t g = dcr::low16(dcr::wrap_add32(gain, i * step));
 #pragma GCC unroll 2
     for (int c = 0; c < Channels; ++c) p[i * Channels + c] = Fade(p[i * Channels + c], g);
   }
@@ -60,7 +62,7 @@ void apply_tail(DCR_State *state, Sample *out, int32_t frames) {
   } else {
     fade<2, Sample, Fade>(p, split.rampFrames, state->tailGain, step);
   }
-  state->tailGain += split.rampFrames * step;
+  state->tailGain = dcr::wrap_add32(state->tailGain, split.rampFrames * step);
   p += size_t(split.rampFrames) * channels;
   if (split.zeroFrames > 0) memset(p, 0, size_t(split.zeroFrames) * channels * sizeof(Sample));
 
