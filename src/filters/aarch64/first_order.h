@@ -5,8 +5,9 @@
 // 16-bit samples, 2^64 for 32-bit ones), is the record's accumulator plus 16384 with the same
 // wrap-around, so saturating T >> 15 gives the portable output, wrap and saturation included,
 // whatever the coefficients: no check of the coefficients, no wrap pre-check, no slow step. All
-// frames but the last few run through the assembly loops of first_order.S, a channel at a time;
-// the rest, and the accumulator to store, come from the same arithmetic here.
+// frames but the last few run through the assembly loops of first_order.S (stereo with the two
+// channels side by side); the rest, and the accumulator to store, come from the same arithmetic
+// here.
 #ifndef DCR_FILTERS_AARCH64_FIRST_ORDER_H
 #define DCR_FILTERS_AARCH64_FIRST_ORDER_H
 
@@ -21,8 +22,10 @@
 extern "C" {
 void dcr_a64_fo16_mono(const int16_t *in, int16_t *out, uint64_t groups, int32_t *ctx);
 void dcr_a64_fo16_stereo(const int16_t *in, int16_t *out, uint64_t groups, int32_t *ctx);
+void dcr_a64_fo16_stereo_d(const int16_t *in, int16_t *out, uint64_t groups, int32_t *ctx);
 void dcr_a64_fo32_mono(const int32_t *in, int32_t *out, uint64_t groups, int32_t *ctx);
 void dcr_a64_fo32_stereo(const int32_t *in, int32_t *out, uint64_t groups, int32_t *ctx);
+void dcr_a64_fo32_stereo_d(const int32_t *in, int32_t *out, uint64_t groups, int32_t *ctx);
 }
 
 namespace dcr {
@@ -37,9 +40,9 @@ struct Pcm16 {
   static int32_t input(const DCR_State &st, int c) { return low16(st.x1[c]); }
   static int32_t saturate(Sum t) { return clamp16(int32_t(t) >> 15); }
   static void store(DCR_State &st, int c, Sum t) { st.acc16[c] = int32_t(t - 16384u); }
-  static void loop(int channels, const Sample *in, Sample *out, uint64_t groups, int32_t *ctx) {
-    (channels == 1 ? dcr_a64_fo16_mono : dcr_a64_fo16_stereo)(in, out, groups, ctx);
-  }
+  static constexpr auto mono = dcr_a64_fo16_mono;
+  static constexpr auto stereo = dcr_a64_fo16_stereo;
+  static constexpr auto stereo_step = dcr_a64_fo16_stereo_d;
 };
 
 struct Word32 {
@@ -50,9 +53,9 @@ struct Word32 {
   static int32_t input(const DCR_State &st, int c) { return st.x1[c]; }
   static int32_t saturate(Sum t) { return clamp32(int64_t(t) >> 15); }
   static void store(DCR_State &st, int c, Sum t) { st.acc[c] = int64_t(t - 16384u); }
-  static void loop(int channels, const Sample *in, Sample *out, uint64_t groups, int32_t *ctx) {
-    (channels == 1 ? dcr_a64_fo32_mono : dcr_a64_fo32_stereo)(in, out, groups, ctx);
-  }
+  static constexpr auto mono = dcr_a64_fo32_mono;
+  static constexpr auto stereo = dcr_a64_fo32_stereo;
+  static constexpr auto stereo_step = dcr_a64_fo32_stereo_d;
 };
 
 template <typename W>
@@ -60,48 +63,53 @@ struct FirstOrder {
   using Sample = typename W::Sample;
   using Sum = typename W::Sum;
 
-  // Samples per turn of the assembly loops, and how far beyond the last one they read.
+  // Frames per turn of the assembly loops, and how far beyond the last one they read (mono, stereo).
   static constexpr uint32_t kGroup = 8;
   static constexpr uint32_t kLookahead = 3;
 
   template <int Channels>
   [[gnu::noinline]] static void run(DCR_State &st, const Sample *in, Sample *out, uint32_t frames) {
     if (frames == 0) return;
-    // Per channel: b0, b1, a1, then the previous output and input.
-    int32_t ctx[Channels][5];
+    // b0, b1, a1, then the previous output and input of each channel.
+    int32_t ctx[3 + 2 * Channels] = {W::coefficient(st.b0), W::coefficient(st.b1), W::coefficient(st.a1)};
     for (int c = 0; c < Channels; ++c) {
-      ctx[c][0] = W::coefficient(st.b0);
-      ctx[c][1] = W::coefficient(st.b1);
-      ctx[c][2] = W::coefficient(st.a1);
-      ctx[c][3] = W::output(st, c);
-      ctx[c][4] = W::input(st, c);
+      ctx[3 + 2 * c] = W::output(st, c);
+      ctx[4 + 2 * c] = W::input(st, c);
     }
     // The loops leave at least one frame here, whose sum is the accumulator to store.
     if (frames > kGroup + kLookahead) {
       const uint32_t groups = (frames - 1 - kLookahead) / kGroup;
-      for (int c = 0; c < Channels; ++c) W::loop(Channels, in + c, out + c, groups, ctx[c]);
-      in += size_t(groups) * kGroup * Channels;
-      out += size_t(groups) * kGroup * Channels;
+      const size_t n = size_t(groups) * kGroup * Channels;
+      if constexpr (Channels == 1) {
+        W::mono(in, out, groups, ctx);
+      } else {
+        // The last inputs, read before an in-place loop overwrites them.
+        const int32_t x0 = in[n - 2], x1 = in[n - 1];
+        (int64_t(ctx[1]) == -int64_t(ctx[0]) ? W::stereo_step : W::stereo)(in, out, groups, ctx);
+        ctx[4] = x0;
+        ctx[6] = x1;
+      }
+      in += n;
+      out += n;
       frames -= groups * kGroup;
     }
     Sum t[Channels] = {};
     for (uint32_t f = 0; f < frames; ++f) {
       for (int c = 0; c < Channels; ++c) {
         const int32_t x = in[c];
-        t[c] = Sum(16384) + Sum(int64_t(ctx[c][0])) * Sum(int64_t(x)) +
-               Sum(int64_t(ctx[c][1])) * Sum(int64_t(ctx[c][4])) +
-               Sum(int64_t(ctx[c][2])) * Sum(int64_t(ctx[c][3]));
-        const int32_t y = W::saturate(t[c]);
+        int32_t &y = ctx[3 + 2 * c], &xp = ctx[4 + 2 * c];
+        t[c] = Sum(16384) + Sum(int64_t(ctx[0])) * Sum(int64_t(x)) + Sum(int64_t(ctx[1])) * Sum(int64_t(xp)) +
+               Sum(int64_t(ctx[2])) * Sum(int64_t(y));
+        y = W::saturate(t[c]);
         out[c] = Sample(y);
-        ctx[c][3] = y;
-        ctx[c][4] = x;
+        xp = x;
       }
       in += Channels;
       out += Channels;
     }
     for (int c = 0; c < Channels; ++c) {
       W::store(st, c, t[c]);
-      st.x1[c] = ctx[c][4];
+      st.x1[c] = ctx[4 + 2 * c];
     }
   }
 };
