@@ -928,73 +928,73 @@ dcr_a64_fo32_mono:
         smaddl x12, w4, w8, x12       // G0 = b0*x[0] + P0
 1:
         smaddl x12, w6, w21, x12
-        smaddl x14, w5, w9, x7
-        asr     x16, x12, #15
         smaddl x13, w4, w9, x13
-        sub     x19, x16, w16, sxtw
+        asr     x16, x12, #15
         ldr     w11, [x0, #12]
+        smaddl x14, w5, w9, x7
+        sub     x19, x16, w16, sxtw
         smaddl x13, w6, w16, x13
-        smaddl x15, w5, w10, x7
-        asr     x17, x13, #15
         smaddl x14, w4, w10, x14
-        sub     x22, x17, w17, sxtw
+        asr     x17, x13, #15
         ldr     w8, [x0, #16]
         cbnz    x19, 81f
 91:
+        smaddl x15, w5, w10, x7
+        sub     x22, x17, w17, sxtw
         smaddl x14, w6, w17, x14
-        smaddl x12, w5, w11, x7
-        asr     x20, x14, #15
         smaddl x15, w4, w11, x15
-        sub     x19, x20, w20, sxtw
+        asr     x20, x14, #15
         ldr     w9, [x0, #20]
         str     w16, [x1, #0]
         cbnz    x22, 82f
 92:
+        smaddl x12, w5, w11, x7
+        sub     x19, x20, w20, sxtw
         smaddl x15, w6, w20, x15
-        smaddl x13, w5, w8, x7
-        asr     x21, x15, #15
         smaddl x12, w4, w8, x12
-        sub     x22, x21, w21, sxtw
+        asr     x21, x15, #15
         ldr     w10, [x0, #24]
         str     w17, [x1, #4]
         cbnz    x19, 83f
 93:
+        smaddl x13, w5, w8, x7
+        sub     x22, x21, w21, sxtw
         smaddl x12, w6, w21, x12
-        smaddl x14, w5, w9, x7
-        asr     x16, x12, #15
         smaddl x13, w4, w9, x13
-        sub     x19, x16, w16, sxtw
+        asr     x16, x12, #15
         ldr     w11, [x0, #28]
         str     w20, [x1, #8]
         cbnz    x22, 84f
 94:
+        smaddl x14, w5, w9, x7
+        sub     x19, x16, w16, sxtw
         smaddl x13, w6, w16, x13
-        smaddl x15, w5, w10, x7
-        asr     x17, x13, #15
         smaddl x14, w4, w10, x14
-        sub     x22, x17, w17, sxtw
+        asr     x17, x13, #15
         ldr     w8, [x0, #32]
         str     w21, [x1, #12]
         cbnz    x19, 85f
 95:
+        smaddl x15, w5, w10, x7
+        sub     x22, x17, w17, sxtw
         smaddl x14, w6, w17, x14
-        smaddl x12, w5, w11, x7
-        asr     x20, x14, #15
         smaddl x15, w4, w11, x15
-        sub     x19, x20, w20, sxtw
+        asr     x20, x14, #15
         ldr     w9, [x0, #36]
         str     w16, [x1, #16]
         cbnz    x22, 86f
 96:
+        smaddl x12, w5, w11, x7
+        sub     x19, x20, w20, sxtw
         smaddl x15, w6, w20, x15
-        smaddl x13, w5, w8, x7
-        asr     x21, x15, #15
         smaddl x12, w4, w8, x12
-        sub     x22, x21, w21, sxtw
+        asr     x21, x15, #15
         ldr     w10, [x0, #40]
         str     w17, [x1, #20]
         cbnz    x19, 87f
 97:
+        smaddl x13, w5, w8, x7
+        sub     x22, x21, w21, sxtw
         add     x0, x0, #32
         subs    x2, x2, #1
         cbnz    x22, 88f
