@@ -55,128 +55,128 @@ dcr_a64_hp_mono:
         ldr     w8, [x0, #8]
         ldr     w9, [x0, #12]
         subs    x2, x2, #1
-        asr     w12, w8, #3
-        ldr     w8, [x0, #16]
         add     x23, x19, x21, lsl #2
         add     x25, x16, x21, lsl #1
         smaddl  x17, w4, w11, x17
-        sub     w14, w12, w13
-        asr     w13, w9, #3
+        asr     w12, w8, #3
+        ldr     w8, [x0, #16]
         asr     x25, x25, #29
         smulh   x22, x23, x5
-        smulh   x16, x23, x6
-        ldr     w9, [x0, #20]
         lsl     x20, x17, #2
         add     x17, x7, x17, lsl #1
+        sub     w14, w12, w13
+        smulh   x16, x23, x6
         sub     x27, x25, w25, sxtw
         str     w25, [x1, #0]
-        sub     w10, w14, w15
-        sub     w15, w13, w12
         add     x24, x20, x22, lsl #2
         add     x26, x17, x22, lsl #1
+        sub     w10, w14, w15
+        asr     w13, w9, #3
         cbnz    x27, 80f
 90:
-        asr     w12, w8, #3
-        smaddl  x16, w4, w10, x16
-        sub     w11, w15, w14
+        ldr     w9, [x0, #20]
         asr     x26, x26, #29
         smulh   x21, x24, x5
+        smaddl  x16, w4, w10, x16
+        sub     w15, w13, w12
         smulh   x17, x24, x6
-        sub     w14, w12, w13
-        asr     w13, w9, #3
-        ldr     w8, [x0, #24]
+        asr     w12, w8, #3
         sub     x28, x26, w26, sxtw
         str     w26, [x1, #4]
         lsl     x19, x16, #2
         add     x16, x7, x16, lsl #1
-        sub     w10, w14, w15
-        sub     w15, w13, w12
+        sub     w11, w15, w14
+        sub     w14, w12, w13
         cbnz    x28, 81f
 91:
-        smaddl  x17, w4, w11, x17
+        asr     w13, w9, #3
         add     x23, x19, x21, lsl #2
         add     x25, x16, x21, lsl #1
-        sub     w11, w15, w14
-        asr     w12, w8, #3
-        ldr     w9, [x0, #28]
-        ldr     w8, [x0, #32]
-        asr     x25, x25, #29
-        lsl     x20, x17, #2
-        add     x17, x7, x17, lsl #1
-        smulh   x22, x23, x5
-        smulh   x16, x23, x6
-        sub     w14, w12, w13
-        sub     x27, x25, w25, sxtw
-        str     w25, [x1, #8]
-        asr     w13, w9, #3
-        ldr     w9, [x0, #36]
-        add     x24, x20, x22, lsl #2
-        add     x26, x17, x22, lsl #1
-        cbnz    x27, 82f
-92:
-        smaddl  x16, w4, w10, x16
+        smaddl  x17, w4, w11, x17
         sub     w10, w14, w15
         sub     w15, w13, w12
+        ldr     w8, [x0, #24]
+        asr     x25, x25, #29
+        smulh   x22, x23, x5
+        lsl     x20, x17, #2
+        add     x17, x7, x17, lsl #1
+        smulh   x16, x23, x6
+        sub     w11, w15, w14
+        sub     x27, x25, w25, sxtw
+        str     w25, [x1, #8]
+        add     x24, x20, x22, lsl #2
+        add     x26, x17, x22, lsl #1
+        smaddl  x16, w4, w10, x16
+        asr     w12, w8, #3
+        cbnz    x27, 82f
+92:
+        ldr     w9, [x0, #28]
         asr     x26, x26, #29
         smulh   x21, x24, x5
-        smulh   x17, x24, x6
-        asr     w12, w8, #3
         lsl     x19, x16, #2
         add     x16, x7, x16, lsl #1
+        smulh   x17, x24, x6
+        sub     w14, w12, w13
         sub     x28, x26, w26, sxtw
         str     w26, [x1, #12]
         add     x23, x19, x21, lsl #2
         add     x25, x16, x21, lsl #1
+        smaddl  x17, w4, w11, x17
+        sub     w10, w14, w15
         cbnz    x28, 83f
 93:
-        smaddl  x17, w4, w11, x17
-        sub     w11, w15, w14
-        sub     w14, w12, w13
+        asr     w13, w9, #3
         asr     x25, x25, #29
         smulh   x22, x23, x5
-        smulh   x16, x23, x6
-        asr     w13, w9, #3
         lsl     x20, x17, #2
         add     x17, x7, x17, lsl #1
+        smulh   x16, x23, x6
+        sub     w15, w13, w12
         sub     x27, x25, w25, sxtw
         str     w25, [x1, #16]
         add     x24, x20, x22, lsl #2
         add     x26, x17, x22, lsl #1
+        smaddl  x16, w4, w10, x16
+        sub     w11, w15, w14
         cbnz    x27, 84f
 94:
-        smaddl  x16, w4, w10, x16
-        sub     w10, w14, w15
-        sub     w15, w13, w12
+        ldr     w8, [x0, #32]
         asr     x26, x26, #29
         smulh   x21, x24, x5
-        smulh   x17, x24, x6
         lsl     x19, x16, #2
         add     x16, x7, x16, lsl #1
+        smulh   x17, x24, x6
+        asr     w12, w8, #3
         sub     x28, x26, w26, sxtw
         str     w26, [x1, #20]
         add     x23, x19, x21, lsl #2
         add     x25, x16, x21, lsl #1
+        smaddl  x17, w4, w11, x17
+        sub     w14, w12, w13
         cbnz    x28, 85f
 95:
-        smaddl  x17, w4, w11, x17
-        sub     w11, w15, w14
+        ldr     w9, [x0, #36]
         asr     x25, x25, #29
         smulh   x22, x23, x5
-        smulh   x16, x23, x6
         lsl     x20, x17, #2
         add     x17, x7, x17, lsl #1
+        sub     w10, w14, w15
+        smulh   x16, x23, x6
         sub     x27, x25, w25, sxtw
         str     w25, [x1, #24]
         add     x24, x20, x22, lsl #2
         add     x26, x17, x22, lsl #1
+        smaddl  x16, w4, w10, x16
+        asr     w13, w9, #3
         cbnz    x27, 86f
 96:
-        smaddl  x16, w4, w10, x16
         asr     x26, x26, #29
         lsl     x19, x16, #2
         add     x16, x7, x16, lsl #1
+        sub     w15, w13, w12
         sub     x28, x26, w26, sxtw
         str     w26, [x1, #28]
+        sub     w11, w15, w14
         cbnz    x28, 87f
 97:
         add     x0, x0, #32
@@ -259,128 +259,128 @@ dcr_a64_hp_stereo:
         ldr     w8, [x0, #16]
         ldr     w9, [x0, #24]
         subs    x2, x2, #1
-        asr     w12, w8, #3
-        ldr     w8, [x0, #32]
         add     x23, x19, x21, lsl #2
         add     x25, x16, x21, lsl #1
         smaddl  x17, w4, w11, x17
-        sub     w14, w12, w13
-        asr     w13, w9, #3
+        asr     w12, w8, #3
+        ldr     w8, [x0, #32]
         asr     x25, x25, #29
         smulh   x22, x23, x5
-        smulh   x16, x23, x6
-        ldr     w9, [x0, #40]
         lsl     x20, x17, #2
         add     x17, x7, x17, lsl #1
+        sub     w14, w12, w13
+        smulh   x16, x23, x6
         sub     x27, x25, w25, sxtw
         str     w25, [x1, #0]
-        sub     w10, w14, w15
-        sub     w15, w13, w12
         add     x24, x20, x22, lsl #2
         add     x26, x17, x22, lsl #1
+        sub     w10, w14, w15
+        asr     w13, w9, #3
         cbnz    x27, 80f
 90:
-        asr     w12, w8, #3
-        smaddl  x16, w4, w10, x16
-        sub     w11, w15, w14
+        ldr     w9, [x0, #40]
         asr     x26, x26, #29
         smulh   x21, x24, x5
+        smaddl  x16, w4, w10, x16
+        sub     w15, w13, w12
         smulh   x17, x24, x6
-        sub     w14, w12, w13
-        asr     w13, w9, #3
-        ldr     w8, [x0, #48]
+        asr     w12, w8, #3
         sub     x28, x26, w26, sxtw
         str     w26, [x1, #8]
         lsl     x19, x16, #2
         add     x16, x7, x16, lsl #1
-        sub     w10, w14, w15
-        sub     w15, w13, w12
+        sub     w11, w15, w14
+        sub     w14, w12, w13
         cbnz    x28, 81f
 91:
-        smaddl  x17, w4, w11, x17
+        asr     w13, w9, #3
         add     x23, x19, x21, lsl #2
         add     x25, x16, x21, lsl #1
-        sub     w11, w15, w14
-        asr     w12, w8, #3
-        ldr     w9, [x0, #56]
-        ldr     w8, [x0, #64]
-        asr     x25, x25, #29
-        lsl     x20, x17, #2
-        add     x17, x7, x17, lsl #1
-        smulh   x22, x23, x5
-        smulh   x16, x23, x6
-        sub     w14, w12, w13
-        sub     x27, x25, w25, sxtw
-        str     w25, [x1, #16]
-        asr     w13, w9, #3
-        ldr     w9, [x0, #72]
-        add     x24, x20, x22, lsl #2
-        add     x26, x17, x22, lsl #1
-        cbnz    x27, 82f
-92:
-        smaddl  x16, w4, w10, x16
+        smaddl  x17, w4, w11, x17
         sub     w10, w14, w15
         sub     w15, w13, w12
+        ldr     w8, [x0, #48]
+        asr     x25, x25, #29
+        smulh   x22, x23, x5
+        lsl     x20, x17, #2
+        add     x17, x7, x17, lsl #1
+        smulh   x16, x23, x6
+        sub     w11, w15, w14
+        sub     x27, x25, w25, sxtw
+        str     w25, [x1, #16]
+        add     x24, x20, x22, lsl #2
+        add     x26, x17, x22, lsl #1
+        smaddl  x16, w4, w10, x16
+        asr     w12, w8, #3
+        cbnz    x27, 82f
+92:
+        ldr     w9, [x0, #56]
         asr     x26, x26, #29
         smulh   x21, x24, x5
-        smulh   x17, x24, x6
-        asr     w12, w8, #3
         lsl     x19, x16, #2
         add     x16, x7, x16, lsl #1
+        smulh   x17, x24, x6
+        sub     w14, w12, w13
         sub     x28, x26, w26, sxtw
         str     w26, [x1, #24]
         add     x23, x19, x21, lsl #2
         add     x25, x16, x21, lsl #1
+        smaddl  x17, w4, w11, x17
+        sub     w10, w14, w15
         cbnz    x28, 83f
 93:
-        smaddl  x17, w4, w11, x17
-        sub     w11, w15, w14
-        sub     w14, w12, w13
+        asr     w13, w9, #3
         asr     x25, x25, #29
         smulh   x22, x23, x5
-        smulh   x16, x23, x6
-        asr     w13, w9, #3
         lsl     x20, x17, #2
         add     x17, x7, x17, lsl #1
+        smulh   x16, x23, x6
+        sub     w15, w13, w12
         sub     x27, x25, w25, sxtw
         str     w25, [x1, #32]
         add     x24, x20, x22, lsl #2
         add     x26, x17, x22, lsl #1
+        smaddl  x16, w4, w10, x16
+        sub     w11, w15, w14
         cbnz    x27, 84f
 94:
-        smaddl  x16, w4, w10, x16
-        sub     w10, w14, w15
-        sub     w15, w13, w12
+        ldr     w8, [x0, #64]
         asr     x26, x26, #29
         smulh   x21, x24, x5
-        smulh   x17, x24, x6
         lsl     x19, x16, #2
         add     x16, x7, x16, lsl #1
+        smulh   x17, x24, x6
+        asr     w12, w8, #3
         sub     x28, x26, w26, sxtw
         str     w26, [x1, #40]
         add     x23, x19, x21, lsl #2
         add     x25, x16, x21, lsl #1
+        smaddl  x17, w4, w11, x17
+        sub     w14, w12, w13
         cbnz    x28, 85f
 95:
-        smaddl  x17, w4, w11, x17
-        sub     w11, w15, w14
+        ldr     w9, [x0, #72]
         asr     x25, x25, #29
         smulh   x22, x23, x5
-        smulh   x16, x23, x6
         lsl     x20, x17, #2
         add     x17, x7, x17, lsl #1
+        sub     w10, w14, w15
+        smulh   x16, x23, x6
         sub     x27, x25, w25, sxtw
         str     w25, [x1, #48]
         add     x24, x20, x22, lsl #2
         add     x26, x17, x22, lsl #1
+        smaddl  x16, w4, w10, x16
+        asr     w13, w9, #3
         cbnz    x27, 86f
 96:
-        smaddl  x16, w4, w10, x16
         asr     x26, x26, #29
         lsl     x19, x16, #2
         add     x16, x7, x16, lsl #1
+        sub     w15, w13, w12
         sub     x28, x26, w26, sxtw
         str     w26, [x1, #56]
+        sub     w11, w15, w14
         cbnz    x28, 87f
 97:
         add     x0, x0, #64
