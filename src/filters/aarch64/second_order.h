@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The second-order filter on AArch64, exact for any record: the feedback products
 // floor(Y * a / 2^32) are one smulh each (Y times a << 32, high half), so the assembly loops of
-// second_order.S form the defining sums for any coefficients and history. They run a channel at
-// a time over all frames but the last few, which take the portable step here.
+// second_order.S form the defining sums for any coefficients and history. They run over all
+// frames but the last few (stereo with the two channels side by side), which take the portable
+// step here.
 #ifndef DCR_FILTERS_AARCH64_SECOND_ORDER_H
 #define DCR_FILTERS_AARCH64_SECOND_ORDER_H
 
@@ -22,7 +23,7 @@ struct SecondOrderContext {
   int32_t gain, x1, x2, unused;
 };
 static_assert(offsetof(SecondOrderContext, y1) == 16 && offsetof(SecondOrderContext, gain) == 32 &&
-                  offsetof(SecondOrderContext, x2) == 40,
+                  offsetof(SecondOrderContext, x2) == 40 && sizeof(SecondOrderContext) == 48,
               "layout read by second_order.S");
 
 }  // namespace aarch64
@@ -47,34 +48,43 @@ struct SecondOrder {
   [[gnu::noinline]] static void run(DCR_State &st, const int32_t *in, int32_t *out, uint32_t frames) {
     if (frames == 0) return;
     const SecondOrder32::Coefficients k{st.hpGain, st.hpA1, st.hpA2};
+    SecondOrderContext ctx[Channels];
     for (int c = 0; c < Channels; ++c) {
-      SecondOrderContext ctx{int64_t(uint64_t(uint32_t(k.a1)) << 32), int64_t(uint64_t(uint32_t(k.a2)) << 32),
-                             st.acc[c], st.y2[c], k.gain, st.x1[c], st.x2[c], 0};
-      const int32_t *src = in + c;
-      int32_t *dst = out + c;
-      uint32_t left = frames;
-      if (frames >= kGroup + kLookahead) {
-        const uint32_t groups = (frames - kLookahead) / kGroup;
-        const size_t n = size_t(groups) * kGroup;
-        // The inputs the next samples need, read before an in-place loop overwrites them.
-        const int32_t x1 = src[(n - 1) * Channels], x2 = src[(n - 2) * Channels];
-        (Channels == 1 ? dcr_a64_hp_mono : dcr_a64_hp_stereo)(src, dst, groups, &ctx);
-        ctx.x1 = x1;
-        ctx.x2 = x2;
-        src += n * Channels;
-        dst += n * Channels;
-        left -= uint32_t(n);
+      ctx[c] = {int64_t(uint64_t(uint32_t(k.a1)) << 32), int64_t(uint64_t(uint32_t(k.a2)) << 32),
+                st.acc[c], st.y2[c], k.gain, st.x1[c], st.x2[c], 0};
+    }
+    if (frames >= kGroup + kLookahead) {
+      const uint32_t groups = (frames - kLookahead) / kGroup;
+      const size_t n = size_t(groups) * kGroup * Channels;
+      // The inputs the next frames need, read before an in-place loop overwrites them.
+      int32_t x1[Channels], x2[Channels];
+      for (int c = 0; c < Channels; ++c) {
+        x1[c] = in[n - Channels + c];
+        x2[c] = in[n - 2 * Channels + c];
       }
-      for (; left != 0; --left, src += Channels, dst += Channels) {
-        const int32_t x = *src;
-        *dst = SecondOrder32::step(x, ctx.x1, ctx.x2, ctx.y1, ctx.y2, k);
-        ctx.x2 = ctx.x1;
-        ctx.x1 = x;
+      (Channels == 1 ? dcr_a64_hp_mono : dcr_a64_hp_stereo)(in, out, groups, ctx);
+      for (int c = 0; c < Channels; ++c) {
+        ctx[c].x1 = x1[c];
+        ctx[c].x2 = x2[c];
       }
-      st.x1[c] = ctx.x1;
-      st.x2[c] = ctx.x2;
-      st.acc[c] = ctx.y1;
-      st.y2[c] = ctx.y2;
+      in += n;
+      out += n;
+      frames -= groups * kGroup;
+    }
+    for (uint32_t f = 0; f < frames; ++f, in += Channels, out += Channels) {
+      for (int c = 0; c < Channels; ++c) {
+        SecondOrderContext &h = ctx[c];
+        const int32_t x = in[c];
+        out[c] = SecondOrder32::step(x, h.x1, h.x2, h.y1, h.y2, k);
+        h.x2 = h.x1;
+        h.x1 = x;
+      }
+    }
+    for (int c = 0; c < Channels; ++c) {
+      st.x1[c] = ctx[c].x1;
+      st.x2[c] = ctx[c].x2;
+      st.acc[c] = ctx[c].y1;
+      st.y2[c] = ctx[c].y2;
     }
   }
 };
