@@ -16,7 +16,8 @@
 // 32-bit: when the shifted sum differs from its low word sign-extended.
 //
 // void dcr_a64_fo{16,32}_mono(const SAMPLE *in, SAMPLE *out, uint64_t groups, int32_t *ctx)
-//   Filters 8 * groups samples (groups > 0), reading 3 samples further. ctx: b0, b1, a1 (16-bit
+//   Filters 16 * groups samples (groups > 0), reading 3 samples further (the _mono8 forms: 8 *
+//   groups, for what is left of a block). ctx: b0, b1, a1 (16-bit
 //   ones sign-extended), the previous output y and the previous input x, both updated on return.
 // void dcr_a64_fo{16,32}_stereo[_d](const SAMPLE *in, SAMPLE *out, uint64_t groups, int32_t *ctx)
 //   Filters 8 * groups stereo frames (groups > 0), reading 2 frames further, the two channels'
@@ -34,6 +35,307 @@
         .hidden dcr_a64_fo16_mono
         .type   dcr_a64_fo16_mono, %function
 dcr_a64_fo16_mono:
+        stp     x19, x20, [sp, #-64]!
+        stp     x21, x22, [sp, #16]
+        stp     x23, x24, [sp, #32]
+        str     x25, [sp, #48]
+        ldp     w4, w5, [x3]            // b0, b1
+        ldp     w6, w21, [x3, #8]       // a1, y[-1]
+        ldr     w11, [x3, #16]          // x[-1]
+        mov     w7, #16384
+        sxtw    x25, w6                 // a1, for corrections
+        ldrsh   w8, [x0, #0]
+        ldrsh   w9, [x0, #2]
+        ldrsh   w10, [x0, #4]
+        madd   w12, w5, w11, w7       // P0 = b1*x[-1] + 16384
+        madd   w13, w5, w8, w7        // P1
+        madd   w12, w4, w8, w12       // G0 = b0*x[0] + P0
+1:
+        madd   w12, w6, w21, w12
+        madd   w14, w5, w9, w7
+        asr     w16, w12, #15
+        madd   w13, w4, w9, w13
+        eor     w19, w12, w12, lsl #1
+        ldrsh   w11, [x0, #6]
+        madd   w13, w6, w16, w13
+        madd   w15, w5, w10, w7
+        asr     w17, w13, #15
+        madd   w14, w4, w10, w14
+        eor     w22, w13, w13, lsl #1
+        ldrsh   w8, [x0, #8]
+        tbnz    w19, #31, 81f
+91:
+        madd   w14, w6, w17, w14
+        madd   w12, w5, w11, w7
+        asr     w20, w14, #15
+        madd   w15, w4, w11, w15
+        eor     w19, w14, w14, lsl #1
+        ldrsh   w9, [x0, #10]
+        strh    w16, [x1, #0]
+        tbnz    w22, #31, 82f
+92:
+        madd   w15, w6, w20, w15
+        madd   w13, w5, w8, w7
+        asr     w21, w15, #15
+        madd   w12, w4, w8, w12
+        eor     w22, w15, w15, lsl #1
+        ldrsh   w10, [x0, #12]
+        strh    w17, [x1, #2]
+        tbnz    w19, #31, 83f
+93:
+        madd   w12, w6, w21, w12
+        madd   w14, w5, w9, w7
+        asr     w16, w12, #15
+        madd   w13, w4, w9, w13
+        eor     w19, w12, w12, lsl #1
+        ldrsh   w11, [x0, #14]
+        strh    w20, [x1, #4]
+        tbnz    w22, #31, 84f
+94:
+        madd   w13, w6, w16, w13
+        madd   w15, w5, w10, w7
+        asr     w17, w13, #15
+        madd   w14, w4, w10, w14
+        eor     w22, w13, w13, lsl #1
+        ldrsh   w8, [x0, #16]
+        strh    w21, [x1, #6]
+        tbnz    w19, #31, 85f
+95:
+        madd   w14, w6, w17, w14
+        madd   w12, w5, w11, w7
+        asr     w20, w14, #15
+        madd   w15, w4, w11, w15
+        eor     w19, w14, w14, lsl #1
+        ldrsh   w9, [x0, #18]
+        strh    w16, [x1, #8]
+        tbnz    w22, #31, 86f
+96:
+        madd   w15, w6, w20, w15
+        madd   w13, w5, w8, w7
+        asr     w21, w15, #15
+        madd   w12, w4, w8, w12
+        eor     w22, w15, w15, lsl #1
+        ldrsh   w10, [x0, #20]
+        strh    w17, [x1, #10]
+        tbnz    w19, #31, 87f
+97:
+        madd   w12, w6, w21, w12
+        madd   w14, w5, w9, w7
+        asr     w16, w12, #15
+        madd   w13, w4, w9, w13
+        eor     w19, w12, w12, lsl #1
+        ldrsh   w11, [x0, #22]
+        strh    w20, [x1, #12]
+        tbnz    w22, #31, 88f
+98:
+        madd   w13, w6, w16, w13
+        madd   w15, w5, w10, w7
+        asr     w17, w13, #15
+        madd   w14, w4, w10, w14
+        eor     w22, w13, w13, lsl #1
+        ldrsh   w8, [x0, #24]
+        strh    w21, [x1, #14]
+        tbnz    w19, #31, 89f
+99:
+        madd   w14, w6, w17, w14
+        madd   w12, w5, w11, w7
+        asr     w20, w14, #15
+        madd   w15, w4, w11, w15
+        eor     w19, w14, w14, lsl #1
+        ldrsh   w9, [x0, #26]
+        strh    w16, [x1, #16]
+        tbnz    w22, #31, 810f
+910:
+        madd   w15, w6, w20, w15
+        madd   w13, w5, w8, w7
+        asr     w21, w15, #15
+        madd   w12, w4, w8, w12
+        eor     w22, w15, w15, lsl #1
+        ldrsh   w10, [x0, #28]
+        strh    w17, [x1, #18]
+        tbnz    w19, #31, 811f
+911:
+        madd   w12, w6, w21, w12
+        madd   w14, w5, w9, w7
+        asr     w16, w12, #15
+        madd   w13, w4, w9, w13
+        eor     w19, w12, w12, lsl #1
+        ldrsh   w11, [x0, #30]
+        strh    w20, [x1, #20]
+        tbnz    w22, #31, 812f
+912:
+        madd   w13, w6, w16, w13
+        madd   w15, w5, w10, w7
+        asr     w17, w13, #15
+        madd   w14, w4, w10, w14
+        eor     w22, w13, w13, lsl #1
+        ldrsh   w8, [x0, #32]
+        strh    w21, [x1, #22]
+        tbnz    w19, #31, 813f
+913:
+        madd   w14, w6, w17, w14
+        madd   w12, w5, w11, w7
+        asr     w20, w14, #15
+        madd   w15, w4, w11, w15
+        eor     w19, w14, w14, lsl #1
+        ldrsh   w9, [x0, #34]
+        strh    w16, [x1, #24]
+        tbnz    w22, #31, 814f
+914:
+        madd   w15, w6, w20, w15
+        madd   w13, w5, w8, w7
+        asr     w21, w15, #15
+        madd   w12, w4, w8, w12
+        eor     w22, w15, w15, lsl #1
+        ldrsh   w10, [x0, #36]
+        strh    w17, [x1, #26]
+        tbnz    w19, #31, 815f
+915:
+        add     x0, x0, #32
+        subs    x2, x2, #1
+        tbnz    w22, #31, 78f
+79:
+        strh    w20, [x1, #28]
+        strh    w21, [x1, #30]
+        add     x1, x1, #32
+        b.ne    1b
+        stp     w21, w11, [x3, #12]     // y and x of the last sample
+        ldr     x25, [sp, #48]
+        ldp     x23, x24, [sp, #32]
+        ldp     x21, x22, [sp, #16]
+        ldp     x19, x20, [sp], #64
+        ret
+81:     asr     w23, w12, #31   // sample 0 saturates
+        eor     w23, w23, #0x7fff
+        sub     w24, w23, w16
+        mov     w16, w23
+        madd    w13, w6, w24, w13   // the next sum took the unsaturated value
+        asr     w17, w13, #15
+        eor     w22, w13, w13, lsl #1
+        b       91b
+82:     asr     w23, w13, #31   // sample 1 saturates
+        eor     w23, w23, #0x7fff
+        sub     w24, w23, w17
+        mov     w17, w23
+        madd    w14, w6, w24, w14   // the next sum took the unsaturated value
+        asr     w20, w14, #15
+        eor     w19, w14, w14, lsl #1
+        b       92b
+83:     asr     w23, w14, #31   // sample 2 saturates
+        eor     w23, w23, #0x7fff
+        sub     w24, w23, w20
+        mov     w20, w23
+        madd    w15, w6, w24, w15   // the next sum took the unsaturated value
+        asr     w21, w15, #15
+        eor     w22, w15, w15, lsl #1
+        b       93b
+84:     asr     w23, w15, #31   // sample 3 saturates
+        eor     w23, w23, #0x7fff
+        sub     w24, w23, w21
+        mov     w21, w23
+        madd    w12, w6, w24, w12   // the next sum took the unsaturated value
+        asr     w16, w12, #15
+        eor     w19, w12, w12, lsl #1
+        b       94b
+85:     asr     w23, w12, #31   // sample 4 saturates
+        eor     w23, w23, #0x7fff
+        sub     w24, w23, w16
+        mov     w16, w23
+        madd    w13, w6, w24, w13   // the next sum took the unsaturated value
+        asr     w17, w13, #15
+        eor     w22, w13, w13, lsl #1
+        b       95b
+86:     asr     w23, w13, #31   // sample 5 saturates
+        eor     w23, w23, #0x7fff
+        sub     w24, w23, w17
+        mov     w17, w23
+        madd    w14, w6, w24, w14   // the next sum took the unsaturated value
+        asr     w20, w14, #15
+        eor     w19, w14, w14, lsl #1
+        b       96b
+87:     asr     w23, w14, #31   // sample 6 saturates
+        eor     w23, w23, #0x7fff
+        sub     w24, w23, w20
+        mov     w20, w23
+        madd    w15, w6, w24, w15   // the next sum took the unsaturated value
+        asr     w21, w15, #15
+        eor     w22, w15, w15, lsl #1
+        b       97b
+88:     asr     w23, w15, #31   // sample 7 saturates
+        eor     w23, w23, #0x7fff
+        sub     w24, w23, w21
+        mov     w21, w23
+        madd    w12, w6, w24, w12   // the next sum took the unsaturated value
+        asr     w16, w12, #15
+        eor     w19, w12, w12, lsl #1
+        b       98b
+89:     asr     w23, w12, #31   // sample 8 saturates
+        eor     w23, w23, #0x7fff
+        sub     w24, w23, w16
+        mov     w16, w23
+        madd    w13, w6, w24, w13   // the next sum took the unsaturated value
+        asr     w17, w13, #15
+        eor     w22, w13, w13, lsl #1
+        b       99b
+810:     asr     w23, w13, #31   // sample 9 saturates
+        eor     w23, w23, #0x7fff
+        sub     w24, w23, w17
+        mov     w17, w23
+        madd    w14, w6, w24, w14   // the next sum took the unsaturated value
+        asr     w20, w14, #15
+        eor     w19, w14, w14, lsl #1
+        b       910b
+811:     asr     w23, w14, #31   // sample 10 saturates
+        eor     w23, w23, #0x7fff
+        sub     w24, w23, w20
+        mov     w20, w23
+        madd    w15, w6, w24, w15   // the next sum took the unsaturated value
+        asr     w21, w15, #15
+        eor     w22, w15, w15, lsl #1
+        b       911b
+812:     asr     w23, w15, #31   // sample 11 saturates
+        eor     w23, w23, #0x7fff
+        sub     w24, w23, w21
+        mov     w21, w23
+        madd    w12, w6, w24, w12   // the next sum took the unsaturated value
+        asr     w16, w12, #15
+        eor     w19, w12, w12, lsl #1
+        b       912b
+813:     asr     w23, w12, #31   // sample 12 saturates
+        eor     w23, w23, #0x7fff
+        sub     w24, w23, w16
+        mov     w16, w23
+        madd    w13, w6, w24, w13   // the next sum took the unsaturated value
+        asr     w17, w13, #15
+        eor     w22, w13, w13, lsl #1
+        b       913b
+814:     asr     w23, w13, #31   // sample 13 saturates
+        eor     w23, w23, #0x7fff
+        sub     w24, w23, w17
+        mov     w17, w23
+        madd    w14, w6, w24, w14   // the next sum took the unsaturated value
+        asr     w20, w14, #15
+        eor     w19, w14, w14, lsl #1
+        b       914b
+815:     asr     w23, w14, #31   // sample 14 saturates
+        eor     w23, w23, #0x7fff
+        sub     w24, w23, w20
+        mov     w20, w23
+        madd    w15, w6, w24, w15   // the next sum took the unsaturated value
+        asr     w21, w15, #15
+        eor     w22, w15, w15, lsl #1
+        b       915b
+78:     asr     w23, w15, #31   // sample 15 saturates
+        eor     w23, w23, #0x7fff
+        mov     w21, w23
+        b       79b
+        .size   dcr_a64_fo16_mono, . - dcr_a64_fo16_mono
+
+        .p2align 4
+        .globl  dcr_a64_fo16_mono8
+        .hidden dcr_a64_fo16_mono8
+        .type   dcr_a64_fo16_mono8, %function
+dcr_a64_fo16_mono8:
         stp     x19, x20, [sp, #-64]!
         stp     x21, x22, [sp, #16]
         stp     x23, x24, [sp, #32]
@@ -192,7 +494,7 @@ dcr_a64_fo16_mono:
         eor     w23, w23, #0x7fff
         mov     w21, w23
         b       98b
-        .size   dcr_a64_fo16_mono, . - dcr_a64_fo16_mono
+        .size   dcr_a64_fo16_mono8, . - dcr_a64_fo16_mono8
 
         .p2align 4
         .globl  dcr_a64_fo16_stereo
@@ -995,6 +1297,322 @@ dcr_a64_fo32_mono:
 97:
         smaddl x13, w5, w8, x7
         sub     x22, x21, w21, sxtw
+        smaddl x12, w6, w21, x12
+        smaddl x13, w4, w9, x13
+        asr     x16, x12, #15
+        ldr     w11, [x0, #44]
+        str     w20, [x1, #24]
+        cbnz    x22, 88f
+98:
+        smaddl x14, w5, w9, x7
+        sub     x19, x16, w16, sxtw
+        smaddl x13, w6, w16, x13
+        smaddl x14, w4, w10, x14
+        asr     x17, x13, #15
+        ldr     w8, [x0, #48]
+        str     w21, [x1, #28]
+        cbnz    x19, 89f
+99:
+        smaddl x15, w5, w10, x7
+        sub     x22, x17, w17, sxtw
+        smaddl x14, w6, w17, x14
+        smaddl x15, w4, w11, x15
+        asr     x20, x14, #15
+        ldr     w9, [x0, #52]
+        str     w16, [x1, #32]
+        cbnz    x22, 810f
+910:
+        smaddl x12, w5, w11, x7
+        sub     x19, x20, w20, sxtw
+        smaddl x15, w6, w20, x15
+        smaddl x12, w4, w8, x12
+        asr     x21, x15, #15
+        ldr     w10, [x0, #56]
+        str     w17, [x1, #36]
+        cbnz    x19, 811f
+911:
+        smaddl x13, w5, w8, x7
+        sub     x22, x21, w21, sxtw
+        smaddl x12, w6, w21, x12
+        smaddl x13, w4, w9, x13
+        asr     x16, x12, #15
+        ldr     w11, [x0, #60]
+        str     w20, [x1, #40]
+        cbnz    x22, 812f
+912:
+        smaddl x14, w5, w9, x7
+        sub     x19, x16, w16, sxtw
+        smaddl x13, w6, w16, x13
+        smaddl x14, w4, w10, x14
+        asr     x17, x13, #15
+        ldr     w8, [x0, #64]
+        str     w21, [x1, #44]
+        cbnz    x19, 813f
+913:
+        smaddl x15, w5, w10, x7
+        sub     x22, x17, w17, sxtw
+        smaddl x14, w6, w17, x14
+        smaddl x15, w4, w11, x15
+        asr     x20, x14, #15
+        ldr     w9, [x0, #68]
+        str     w16, [x1, #48]
+        cbnz    x22, 814f
+914:
+        smaddl x12, w5, w11, x7
+        sub     x19, x20, w20, sxtw
+        smaddl x15, w6, w20, x15
+        smaddl x12, w4, w8, x12
+        asr     x21, x15, #15
+        ldr     w10, [x0, #72]
+        str     w17, [x1, #52]
+        cbnz    x19, 815f
+915:
+        smaddl x13, w5, w8, x7
+        sub     x22, x21, w21, sxtw
+        add     x0, x0, #64
+        subs    x2, x2, #1
+        cbnz    x22, 78f
+79:
+        str     w20, [x1, #56]
+        str     w21, [x1, #60]
+        add     x1, x1, #64
+        b.ne    1b
+        stp     w21, w11, [x3, #12]     // y and x of the last sample
+        ldr     x25, [sp, #48]
+        ldp     x23, x24, [sp, #32]
+        ldp     x21, x22, [sp, #16]
+        ldp     x19, x20, [sp], #64
+        ret
+81:     asr     x23, x12, #63   // sample 0 saturates
+        eor     w23, w23, #0x7fffffff
+        sxtw    x24, w23
+        sub     x24, x24, w16, sxtw
+        mov     w16, w23
+        madd    x13, x25, x24, x13   // the next sum took the unsaturated value
+        asr     x17, x13, #15
+        sub     x22, x17, w17, sxtw
+        b       91b
+82:     asr     x23, x13, #63   // sample 1 saturates
+        eor     w23, w23, #0x7fffffff
+        sxtw    x24, w23
+        sub     x24, x24, w17, sxtw
+        mov     w17, w23
+        madd    x14, x25, x24, x14   // the next sum took the unsaturated value
+        asr     x20, x14, #15
+        sub     x19, x20, w20, sxtw
+        b       92b
+83:     asr     x23, x14, #63   // sample 2 saturates
+        eor     w23, w23, #0x7fffffff
+        sxtw    x24, w23
+        sub     x24, x24, w20, sxtw
+        mov     w20, w23
+        madd    x15, x25, x24, x15   // the next sum took the unsaturated value
+        asr     x21, x15, #15
+        sub     x22, x21, w21, sxtw
+        b       93b
+84:     asr     x23, x15, #63   // sample 3 saturates
+        eor     w23, w23, #0x7fffffff
+        sxtw    x24, w23
+        sub     x24, x24, w21, sxtw
+        mov     w21, w23
+        madd    x12, x25, x24, x12   // the next sum took the unsaturated value
+        asr     x16, x12, #15
+        sub     x19, x16, w16, sxtw
+        b       94b
+85:     asr     x23, x12, #63   // sample 4 saturates
+        eor     w23, w23, #0x7fffffff
+        sxtw    x24, w23
+        sub     x24, x24, w16, sxtw
+        mov     w16, w23
+        madd    x13, x25, x24, x13   // the next sum took the unsaturated value
+        asr     x17, x13, #15
+        sub     x22, x17, w17, sxtw
+        b       95b
+86:     asr     x23, x13, #63   // sample 5 saturates
+        eor     w23, w23, #0x7fffffff
+        sxtw    x24, w23
+        sub     x24, x24, w17, sxtw
+        mov     w17, w23
+        madd    x14, x25, x24, x14   // the next sum took the unsaturated value
+        asr     x20, x14, #15
+        sub     x19, x20, w20, sxtw
+        b       96b
+87:     asr     x23, x14, #63   // sample 6 saturates
+        eor     w23, w23, #0x7fffffff
+        sxtw    x24, w23
+        sub     x24, x24, w20, sxtw
+        mov     w20, w23
+        madd    x15, x25, x24, x15   // the next sum took the unsaturated value
+        asr     x21, x15, #15
+        sub     x22, x21, w21, sxtw
+        b       97b
+88:     asr     x23, x15, #63   // sample 7 saturates
+        eor     w23, w23, #0x7fffffff
+        sxtw    x24, w23
+        sub     x24, x24, w21, sxtw
+        mov     w21, w23
+        madd    x12, x25, x24, x12   // the next sum took the unsaturated value
+        asr     x16, x12, #15
+        sub     x19, x16, w16, sxtw
+        b       98b
+89:     asr     x23, x12, #63   // sample 8 saturates
+        eor     w23, w23, #0x7fffffff
+        sxtw    x24, w23
+        sub     x24, x24, w16, sxtw
+        mov     w16, w23
+        madd    x13, x25, x24, x13   // the next sum took the unsaturated value
+        asr     x17, x13, #15
+        sub     x22, x17, w17, sxtw
+        b       99b
+810:     asr     x23, x13, #63   // sample 9 saturates
+        eor     w23, w23, #0x7fffffff
+        sxtw    x24, w23
+        sub     x24, x24, w17, sxtw
+        mov     w17, w23
+        madd    x14, x25, x24, x14   // the next sum took the unsaturated value
+        asr     x20, x14, #15
+        sub     x19, x20, w20, sxtw
+        b       910b
+811:     asr     x23, x14, #63   // sample 10 saturates
+        eor     w23, w23, #0x7fffffff
+        sxtw    x24, w23
+        sub     x24, x24, w20, sxtw
+        mov     w20, w23
+        madd    x15, x25, x24, x15   // the next sum took the unsaturated value
+        asr     x21, x15, #15
+        sub     x22, x21, w21, sxtw
+        b       911b
+812:     asr     x23, x15, #63   // sample 11 saturates
+        eor     w23, w23, #0x7fffffff
+        sxtw    x24, w23
+        sub     x24, x24, w21, sxtw
+        mov     w21, w23
+        madd    x12, x25, x24, x12   // the next sum took the unsaturated value
+        asr     x16, x12, #15
+        sub     x19, x16, w16, sxtw
+        b       912b
+813:     asr     x23, x12, #63   // sample 12 saturates
+        eor     w23, w23, #0x7fffffff
+        sxtw    x24, w23
+        sub     x24, x24, w16, sxtw
+        mov     w16, w23
+        madd    x13, x25, x24, x13   // the next sum took the unsaturated value
+        asr     x17, x13, #15
+        sub     x22, x17, w17, sxtw
+        b       913b
+814:     asr     x23, x13, #63   // sample 13 saturates
+        eor     w23, w23, #0x7fffffff
+        sxtw    x24, w23
+        sub     x24, x24, w17, sxtw
+        mov     w17, w23
+        madd    x14, x25, x24, x14   // the next sum took the unsaturated value
+        asr     x20, x14, #15
+        sub     x19, x20, w20, sxtw
+        b       914b
+815:     asr     x23, x14, #63   // sample 14 saturates
+        eor     w23, w23, #0x7fffffff
+        sxtw    x24, w23
+        sub     x24, x24, w20, sxtw
+        mov     w20, w23
+        madd    x15, x25, x24, x15   // the next sum took the unsaturated value
+        asr     x21, x15, #15
+        sub     x22, x21, w21, sxtw
+        b       915b
+78:     asr     x23, x15, #63   // sample 15 saturates
+        eor     w23, w23, #0x7fffffff
+        mov     w21, w23
+        b       79b
+        .size   dcr_a64_fo32_mono, . - dcr_a64_fo32_mono
+
+        .p2align 4
+        .globl  dcr_a64_fo32_mono8
+        .hidden dcr_a64_fo32_mono8
+        .type   dcr_a64_fo32_mono8, %function
+dcr_a64_fo32_mono8:
+        stp     x19, x20, [sp, #-64]!
+        stp     x21, x22, [sp, #16]
+        stp     x23, x24, [sp, #32]
+        str     x25, [sp, #48]
+        ldp     w4, w5, [x3]            // b0, b1
+        ldp     w6, w21, [x3, #8]       // a1, y[-1]
+        ldr     w11, [x3, #16]          // x[-1]
+        mov     x7, #16384
+        sxtw    x25, w6                 // a1, for corrections
+        ldr     w8, [x0, #0]
+        ldr     w9, [x0, #4]
+        ldr     w10, [x0, #8]
+        smaddl x12, w5, w11, x7       // P0 = b1*x[-1] + 16384
+        smaddl x13, w5, w8, x7        // P1
+        smaddl x12, w4, w8, x12       // G0 = b0*x[0] + P0
+1:
+        smaddl x12, w6, w21, x12
+        smaddl x13, w4, w9, x13
+        asr     x16, x12, #15
+        ldr     w11, [x0, #12]
+        smaddl x14, w5, w9, x7
+        sub     x19, x16, w16, sxtw
+        smaddl x13, w6, w16, x13
+        smaddl x14, w4, w10, x14
+        asr     x17, x13, #15
+        ldr     w8, [x0, #16]
+        cbnz    x19, 81f
+91:
+        smaddl x15, w5, w10, x7
+        sub     x22, x17, w17, sxtw
+        smaddl x14, w6, w17, x14
+        smaddl x15, w4, w11, x15
+        asr     x20, x14, #15
+        ldr     w9, [x0, #20]
+        str     w16, [x1, #0]
+        cbnz    x22, 82f
+92:
+        smaddl x12, w5, w11, x7
+        sub     x19, x20, w20, sxtw
+        smaddl x15, w6, w20, x15
+        smaddl x12, w4, w8, x12
+        asr     x21, x15, #15
+        ldr     w10, [x0, #24]
+        str     w17, [x1, #4]
+        cbnz    x19, 83f
+93:
+        smaddl x13, w5, w8, x7
+        sub     x22, x21, w21, sxtw
+        smaddl x12, w6, w21, x12
+        smaddl x13, w4, w9, x13
+        asr     x16, x12, #15
+        ldr     w11, [x0, #28]
+        str     w20, [x1, #8]
+        cbnz    x22, 84f
+94:
+        smaddl x14, w5, w9, x7
+        sub     x19, x16, w16, sxtw
+        smaddl x13, w6, w16, x13
+        smaddl x14, w4, w10, x14
+        asr     x17, x13, #15
+        ldr     w8, [x0, #32]
+        str     w21, [x1, #12]
+        cbnz    x19, 85f
+95:
+        smaddl x15, w5, w10, x7
+        sub     x22, x17, w17, sxtw
+        smaddl x14, w6, w17, x14
+        smaddl x15, w4, w11, x15
+        asr     x20, x14, #15
+        ldr     w9, [x0, #36]
+        str     w16, [x1, #16]
+        cbnz    x22, 86f
+96:
+        smaddl x12, w5, w11, x7
+        sub     x19, x20, w20, sxtw
+        smaddl x15, w6, w20, x15
+        smaddl x12, w4, w8, x12
+        asr     x21, x15, #15
+        ldr     w10, [x0, #40]
+        str     w17, [x1, #20]
+        cbnz    x19, 87f
+97:
+        smaddl x13, w5, w8, x7
+        sub     x22, x21, w21, sxtw
         add     x0, x0, #32
         subs    x2, x2, #1
         cbnz    x22, 88f
@@ -1076,7 +1694,7 @@ dcr_a64_fo32_mono:
         eor     w23, w23, #0x7fffffff
         mov     w21, w23
         b       98b
-        .size   dcr_a64_fo32_mono, . - dcr_a64_fo32_mono
+        .size   dcr_a64_fo32_mono8, . - dcr_a64_fo32_mono8
 
         .p2align 4
         .globl  dcr_a64_fo32_stereo

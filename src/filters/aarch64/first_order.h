@@ -21,9 +21,11 @@
 
 extern "C" {
 void dcr_a64_fo16_mono(const int16_t *in, int16_t *out, uint64_t groups, int32_t *ctx);
+void dcr_a64_fo16_mono8(const int16_t *in, int16_t *out, uint64_t groups, int32_t *ctx);
 void dcr_a64_fo16_stereo(const int16_t *in, int16_t *out, uint64_t groups, int32_t *ctx);
 void dcr_a64_fo16_stereo_d(const int16_t *in, int16_t *out, uint64_t groups, int32_t *ctx);
 void dcr_a64_fo32_mono(const int32_t *in, int32_t *out, uint64_t groups, int32_t *ctx);
+void dcr_a64_fo32_mono8(const int32_t *in, int32_t *out, uint64_t groups, int32_t *ctx);
 void dcr_a64_fo32_stereo(const int32_t *in, int32_t *out, uint64_t groups, int32_t *ctx);
 void dcr_a64_fo32_stereo_d(const int32_t *in, int32_t *out, uint64_t groups, int32_t *ctx);
 }
@@ -41,6 +43,7 @@ struct Pcm16 {
   static int32_t saturate(Sum t) { return clamp16(int32_t(t) >> 15); }
   static void store(DCR_State &st, int c, Sum t) { st.acc16[c] = int32_t(t - 16384u); }
   static constexpr auto mono = dcr_a64_fo16_mono;
+  static constexpr auto mono8 = dcr_a64_fo16_mono8;
   static constexpr auto stereo = dcr_a64_fo16_stereo;
   static constexpr auto stereo_step = dcr_a64_fo16_stereo_d;
 };
@@ -54,6 +57,7 @@ struct Word32 {
   static int32_t saturate(Sum t) { return clamp32(int64_t(t) >> 15); }
   static void store(DCR_State &st, int c, Sum t) { st.acc[c] = int64_t(t - 16384u); }
   static constexpr auto mono = dcr_a64_fo32_mono;
+  static constexpr auto mono8 = dcr_a64_fo32_mono8;
   static constexpr auto stereo = dcr_a64_fo32_stereo;
   static constexpr auto stereo_step = dcr_a64_fo32_stereo_d;
 };
@@ -63,13 +67,12 @@ struct FirstOrder {
   using Sample = typename W::Sample;
   using Sum = typename W::Sum;
 
-  // Frames per turn of the assembly loops, and how far beyond the last one they read (mono, stereo).
-  static constexpr uint32_t kGroup = 8;
-  static constexpr uint32_t kLookahead = 3;
-
   template <int Channels>
   [[gnu::noinline]] static void run(DCR_State &st, const Sample *in, Sample *out, uint32_t frames) {
     if (frames == 0) return;
+    // Frames per turn of the assembly loops, and how far beyond the last one they read at most.
+    constexpr uint32_t kGroup = Channels == 1 ? 16 : 8;
+    constexpr uint32_t kLookahead = 3;
     // b0, b1, a1, then the previous output and input of each channel.
     int32_t ctx[3 + 2 * Channels] = {W::coefficient(st.b0), W::coefficient(st.b1), W::coefficient(st.a1)};
     for (int c = 0; c < Channels; ++c) {
@@ -77,22 +80,30 @@ struct FirstOrder {
       ctx[4 + 2 * c] = W::input(st, c);
     }
     // The loops leave at least one frame here, whose sum is the accumulator to store.
-    if (frames > kGroup + kLookahead) {
-      const uint32_t groups = (frames - 1 - kLookahead) / kGroup;
-      const size_t n = size_t(groups) * kGroup * Channels;
-      if constexpr (Channels == 1) {
+    size_t n = 0;  // samples done by the loops
+    if constexpr (Channels == 1) {
+      if (frames > kGroup + kLookahead) {
+        const uint32_t groups = (frames - 1 - kLookahead) / kGroup;
         W::mono(in, out, groups, ctx);
-      } else {
-        // The last inputs, read before an in-place loop overwrites them.
-        const int32_t x0 = in[n - 2], x1 = in[n - 1];
-        (int64_t(ctx[1]) == -int64_t(ctx[0]) ? W::stereo_step : W::stereo)(in, out, groups, ctx);
-        ctx[4] = x0;
-        ctx[6] = x1;
+        n = size_t(groups) * kGroup;
       }
-      in += n;
-      out += n;
-      frames -= groups * kGroup;
+      // Then eight at a time, so that little is left for the loop below.
+      if (frames - n > 8 + kLookahead) {
+        W::mono8(in + n, out + n, 1, ctx);
+        n += 8;
+      }
+    } else if (frames > kGroup + kLookahead) {
+      const uint32_t groups = (frames - 1 - kLookahead) / kGroup;
+      n = size_t(groups) * kGroup * Channels;
+      // The last inputs, read before an in-place loop overwrites them.
+      const int32_t x0 = in[n - 2], x1 = in[n - 1];
+      (int64_t(ctx[1]) == -int64_t(ctx[0]) ? W::stereo_step : W::stereo)(in, out, groups, ctx);
+      ctx[4] = x0;
+      ctx[6] = x1;
     }
+    in += n;
+    out += n;
+    frames -= uint32_t(n / Channels);
     Sum t[Channels] = {};
     for (uint32_t f = 0; f < frames; ++f) {
       for (int c = 0; c < Channels; ++c) {
