@@ -10,15 +10,15 @@
 // only full-scale signals saturate) branches out of line: the sample is saturated, and the next
 // sample's sum, formed with the unsaturated value, is corrected by a1 times the difference.
 //
-// Mono registers: x w8-w11, sums w/x12-15 (each is P = b1*x[n-1] + 16384, then G = P + b0*x[n], then
-// T), y w16 w17 w20 w21, checks w/x19 w/x22, each used for the sample whose index it has modulo 4
-// (2 for the checks). 16-bit: T >> 15 leaves the range exactly when bit 31 of T ^ 2T is set;
+// Mono registers: x w8-w11, sums w/x12-15 (each is P = b1*x[n-1] + 16384, then G = P + b0*x[n],
+// then T), y w16 w17 w20 w21, checks w/x19 w/x22, each used for the sample whose index it has
+// modulo 4 (2 for the checks). 16-bit: T >> 15 leaves the range exactly when bit 31 of T ^ 2T is set;
 // 32-bit: when the shifted sum differs from its low word sign-extended.
 //
 // void dcr_a64_fo{16,32}_mono(const SAMPLE *in, SAMPLE *out, uint64_t groups, int32_t *ctx)
 //   Filters 16 * groups samples (groups > 0), reading 3 samples further (the _mono8 forms: 8 *
-//   groups, for what is left of a block). ctx: b0, b1, a1 (16-bit
-//   ones sign-extended), the previous output y and the previous input x, both updated on return.
+//   groups, for what is left of a block). ctx: b0, b1, a1 (16-bit ones sign-extended), the
+//   previous output y and the previous input x, both updated on return.
 // void dcr_a64_fo{16,32}_stereo[_d](const SAMPLE *in, SAMPLE *out, uint64_t groups, int32_t *ctx)
 //   Filters 8 * groups stereo frames (groups > 0), reading 2 frames further, the two channels'
 //   chains side by side so that neither waits on the other, their range checks tested together
