@@ -27,6 +27,9 @@ struct TargetOf {
 #include "filters/arm/first_order32.h"
 #include "filters/arm/second_order32.h"
 #endif
+#if defined(__aarch64__)
+#include "filters/aarch64/kernels.h"
+#endif
 
 namespace dcr {
 

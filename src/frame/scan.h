@@ -9,6 +9,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#if defined(__aarch64__)
+#include "frame/scan_aarch64.h"
+#endif
+
 namespace dcr {
 
 // What a sample contributes to the OR reduction, and which bits of the result mean sound.
@@ -30,6 +34,9 @@ bool scan_silence(const Sample *__restrict in, Sample *__restrict out, uint32_t 
   using Bits = decltype(silence_bits(Sample()));
   constexpr size_t kChunk = kScanChunkBytes / sizeof(Sample);
   constexpr uint32_t kMask = sound_mask(Sample());
+#if defined(__aarch64__)
+  if (!aarch64::scan_chunks<kCopy>(in, out, count)) return false;
+#endif
   const Sample *const end = in + count;
   for (; size_t(end - in) >= kChunk; in += kChunk) {
     Bits bits = 0;
