@@ -114,7 +114,8 @@ DCR_API void dump_buf(void);
  * with *outBytes set to 0.
  *
  * Latency is zero: each output sample depends on the input up to that sample. A call allocates
- * nothing, takes no lock, makes no system call, and its time is linear in the block. */
+ * nothing, takes no lock, makes no system call, and its time is linear in the block. It uses at
+ * most about 2.5 KiB of the caller's stack. */
 #define DCR_MAX_BLOCK_BYTES 0x7FFFFFF8u
 
 /* 16-bit signed PCM, first-order filter; for rates up to 48000 Hz. The Q15 feedback rounds small
