@@ -376,14 +376,18 @@ def generate():
 # Every order of a slot's letters that keeps each step after the ones it needs is timed with
 # llvm-mca on Cortex-A55 (first) and A76 (to break ties); out-of-line branches are pointed past
 # the loop so that only the turn is timed.
-MONO_BEFORE = [("C", "D"), ("D", "E"), ("C", "E")]
+# Mono: the chain step first (a fix rewrites T[k], so C must precede the check of k-1); 32-bit
+# checks read the shift's result. Stereo: the checks after the values they test, the or after
+# both checks, the branch after the or, the store after the branch; x[k] read before its reload.
+MONO_BEFORE = [("C", x) for x in "ADBELSt"]
 STEREO_BEFORE = [("C", "D"), ("C", "E"), ("E", "O"), ("O", "t"), ("D", "t"), ("C", "t"),
                  ("t", "S"), ("A", "B"), ("A", "L")]
 
 
 def mca_cycles(body, per):
-    lines = [re.sub(r"\b[89]\d+[fb]\b", "#400", l) for l in body if not re.match(r"^\d+:$", l)]
-    text = "\n".join(lines).replace("1b", "#-300") + "\n"
+    lines = [re.sub(r"\b1b\b", "#-300", re.sub(r"\b\d+f\b", "#400", l))
+             for l in body if not re.match(r"^\d+:$", l)]
+    text = "\n".join(lines) + "\n"
     out = []
     for cpu in ("cortex-a55", "cortex-a76"):
         r = subprocess.run(["llvm-mca-14", "-mtriple=aarch64", "-mcpu=" + cpu, "-iterations=50"],
@@ -406,7 +410,8 @@ def search(report):
         def time_mono(order):
             f = mono("t", width, 16, order)
             return mca_cycles(f[f.index("1:") + 1:f.index(f"{TAB}b.ne    1b") + 1], 16)
-        report(f"mono {width}: {best('C A D B E L S t', MONO_BEFORE, time_mono)}")
+        before = MONO_BEFORE + ([("D", "E")] if width == 32 else [])
+        report(f"mono {width}: {best('C A D B E L S t', before, time_mono)}")
         for diff in (False, True):
             before = STEREO_BEFORE + ([("D", "E")] if width == 32 else [])
 
