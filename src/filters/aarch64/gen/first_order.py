@@ -238,12 +238,12 @@ def stereo_steps(k, wide, diff):
     return s
 
 
-def stereo_body(k_order, wide, diff):
+def stereo_body(order, wide, diff):
     """The loop's eight frames, without the turn's end (labels as lines of their own)."""
     o = []
     for k in range(8):
         steps = stereo_steps(k, wide, diff)
-        for letter in k_order.split():
+        for letter in order.split():
             o.extend(ins if ins.endswith(":") else TAB + ins for ins in steps[letter])
     return o
 
@@ -352,7 +352,9 @@ def stereo(name, width, diff, order):
 #
 # Each kernel with its step order (the letters of one sample's or frame's slot, as found by
 # search()). The 16-bit mono order suits its 4-cycle madd; the 32-bit one starts the next sample's
-# G early, before the shift.
+# G early, before the shift. The search, which times the turn alone, ranks other orders for the
+# _d forms a little faster on the A55 model (C A D E O L t B S and C A D L E O t B S); these were
+# kept as they were chosen and measured.
 MONO_16 = "C A D B E L S t"
 MONO_32 = "C B D L S t A E"
 KERNELS = [
