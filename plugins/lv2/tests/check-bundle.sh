@@ -19,7 +19,7 @@ else
 fi
 
 command -v lv2info >/dev/null || fail "lv2info (lilv-utils) is not installed"
-# The bundle alone, and beside the installed specifications as hosts usually see it.
+# The bundle alone, and beside the system's LV2 bundles (/usr/lib/lv2) as hosts usually see it.
 for path in "$dir" "$dir:/usr/lib/lv2"; do
   for uri in urn:dcr:lv2:mono urn:dcr:lv2:stereo; do
     err=$(LV2_PATH=$path lv2info "$uri" 2>&1 >/dev/null) || fail "lv2info $uri failed: $err"
