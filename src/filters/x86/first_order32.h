@@ -38,6 +38,7 @@ struct FirstOrder32 {
       int64_t k = -16383;
       asm("" : "+r"(k));
       const size_t n = size_t(frames - 1) * Channels;
+#pragma GCC unroll 2
       for (size_t i = 0; i != n; i += Channels) {
 #pragma GCC unroll 2
         for (int c = 0; c < Channels; ++c) {
