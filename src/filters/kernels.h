@@ -31,7 +31,7 @@ struct TargetOf {
 #include "filters/aarch64/kernels.h"
 #endif
 #if defined(__x86_64__)
-#include "filters/x86/first_order32.h"
+#include "filters/x86/first_order.h"
 #endif
 
 namespace dcr {
