@@ -30,6 +30,9 @@ struct TargetOf {
 #if defined(__aarch64__)
 #include "filters/aarch64/kernels.h"
 #endif
+#if defined(__x86_64__)
+#include "filters/x86/first_order.h"
+#endif
 
 namespace dcr {
 

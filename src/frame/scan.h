@@ -11,6 +11,8 @@
 
 #if defined(__aarch64__)
 #include "frame/scan_aarch64.h"
+#elif defined(__x86_64__) && defined(__SSE2__)
+#include "frame/scan_x86.h"
 #endif
 
 namespace dcr {
@@ -36,6 +38,8 @@ bool scan_silence(const Sample *__restrict in, Sample *__restrict out, uint32_t 
   constexpr uint32_t kMask = sound_mask(Sample());
 #if defined(__aarch64__)
   if (!aarch64::scan_chunks<kCopy>(in, out, count)) return false;
+#elif defined(__x86_64__) && defined(__SSE2__)
+  if (!x86::scan_chunks<kCopy>(in, out, count)) return false;
 #endif
   const Sample *const end = in + count;
   for (; size_t(end - in) >= kChunk; in += kChunk) {
