@@ -22,15 +22,14 @@ struct TargetOf {
 }  // namespace dcr
 
 // Target-specific kernels, chosen at compile time.
-#if defined(__arm__) && defined(__ARM_ARCH_7A__) && defined(__thumb2__) && defined(__ARM_NEON)
+#include "target.h"
+#if defined(DCR_TARGET_ARMV7)
 #include "filters/arm/first_order16.h"
 #include "filters/arm/first_order32.h"
 #include "filters/arm/second_order32.h"
-#endif
-#if defined(__aarch64__)
+#elif defined(DCR_TARGET_AARCH64)
 #include "filters/aarch64/kernels.h"
-#endif
-#if defined(__x86_64__)
+#elif defined(DCR_TARGET_X86_64)
 #include "filters/x86/first_order.h"
 #endif
 

@@ -9,9 +9,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(__aarch64__)
+#include "target.h"
+#if defined(DCR_TARGET_AARCH64)
 #include "frame/scan_aarch64.h"
-#elif defined(__x86_64__) && defined(__SSE2__)
+#elif defined(DCR_TARGET_X86_64)
 #include "frame/scan_x86.h"
 #endif
 
@@ -36,9 +37,9 @@ bool scan_silence(const Sample *__restrict in, Sample *__restrict out, uint32_t 
   using Bits = decltype(silence_bits(Sample()));
   constexpr size_t kChunk = kScanChunkBytes / sizeof(Sample);
   constexpr uint32_t kMask = sound_mask(Sample());
-#if defined(__aarch64__)
+#if defined(DCR_TARGET_AARCH64)
   if (!aarch64::scan_chunks<kCopy>(in, out, count)) return false;
-#elif defined(__x86_64__) && defined(__SSE2__)
+#elif defined(DCR_TARGET_X86_64)
   if (!x86::scan_chunks<kCopy>(in, out, count)) return false;
 #endif
   const Sample *const end = in + count;
@@ -71,7 +72,7 @@ bool copy_if_silent(const Sample *in, Sample *out, uint32_t count) {
   return scan_silence<true>(in, out, count);
 }
 
-#if defined(__arm__) && defined(__ARM_ARCH_7A__) && defined(__thumb2__) && defined(__ARM_NEON)
+#if defined(DCR_TARGET_ARMV7)
 // ARMv7-A with NEON: the same scans in assembly (src/frame/arm/scan.S), a NEON register of
 // samples per instruction.
 extern "C" {

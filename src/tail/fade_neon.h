@@ -15,7 +15,8 @@
 
 #include <stdint.h>
 
-#if defined(__ARM_NEON)
+#include "target.h"
+#if defined(DCR_TARGET_ARMV7) || defined(DCR_TARGET_AARCH64)
 #include <arm_neon.h>
 #endif
 
@@ -27,7 +28,7 @@ inline bool fade_gains_in_range(int32_t frames, int32_t gain, int32_t step) {
   return gain <= 32767 && gain >= -32767 && last <= 32767 && last >= -32767;
 }
 
-#if defined(__ARM_NEON)
+#if defined(DCR_TARGET_ARMV7) || defined(DCR_TARGET_AARCH64)
 
 template <int Channels>
 inline int32_t fade_vector(int16_t *p, int32_t frames, int32_t gain, int32_t step) {
