@@ -26,11 +26,7 @@
 @ r8/r9 the slots, then b0/b1; r10-r12, lr g and T; d0[0] b0, d0[1] b1, q15 16384 in each lane,
 @ q1/q2 input groups, q3 the inputs one sample (mono) or frame (stereo) back, q8/q9 g.
 
-        .syntax unified
-        .arch armv7-a
-        .fpu neon
-        .thumb
-        .text
+#include "filters/arm/asm.h"
 
 @ One turn: g for the group loaded into \cur (d halves \lo, \hi; its predecessor in \prev) into
 @ \nslot, and the feedback chain through the eight g of \cslot. The NEON instructions are spread
@@ -112,11 +108,7 @@
         .endm
 
         .macro KERNEL name, channels
-        .global \name
-        .hidden \name
-        .type   \name, %function
-        .thumb_func
-\name:
+        FUNCTION \name
         cmp     r3, #0
         it      eq
         bxeq    lr                              @ no frames: the record is left as it is
@@ -222,10 +214,8 @@
         .endif
         add     sp, sp, #64
         pop     {r0, r4-r11, pc}
-        .size   \name, .-\name
+        ENDFUNCTION \name
         .endm
 
         KERNEL  dcr_fo16_run_mono, 1
         KERNEL  dcr_fo16_run_stereo, 2
-
-        .section .note.GNU-stack, "", %progbits

@@ -30,11 +30,7 @@
 @ stereo: left, right), r6-r9 two (Ql, Qh) pairs, r10/r11 the chain's sums, r12 and lr the slots;
 @ q0/q1 and q2/q3 input groups, q8-q11 the forming (Ql, Qh), q15 8192 in each lane.
 
-        .syntax unified
-        .arch armv7-a
-        .fpu neon
-        .thumb
-        .text
+#include "filters/arm/asm.h"
 
 @ NEON part of a group, one instruction a macro, so that the turn below can spread them between
 @ the chain's parts, each after the ones it waits for: \c0/\c1 the group (d halves \c0lo to
@@ -184,11 +180,7 @@
         .endm
 
         .macro KERNEL name, channels
-        .global \name
-        .hidden \name
-        .type   \name, %function
-        .thumb_func
-\name:
+        FUNCTION \name
         push    {r0, r4-r11, lr}
         sub     sp, sp, #128
         vmrs    r10, fpscr
@@ -235,10 +227,8 @@
         and     r0, r10, #(1 << 27)
         add     sp, sp, #128
         pop     {r1, r4-r11, pc}
-        .size   \name, .-\name
+        ENDFUNCTION \name
         .endm
 
         KERNEL  dcr_fo32_groups_mono, 1
         KERNEL  dcr_fo32_groups_stereo, 2
-
-        .section .note.GNU-stack, "", %progbits

@@ -30,11 +30,7 @@
 @ previous inputs (>> 3), q3 and q8-q11 d and g*d, q12-q15 s, d8[0] g, q5 2^27 in each 64-bit
 @ lane.
 
-        .syntax unified
-        .arch armv7-a
-        .fpu neon
-        .thumb
-        .text
+#include "filters/arm/asm.h"
 
         .equ    SLOT_A, 0
         .equ    SLOT_B, 64
@@ -213,11 +209,7 @@
         .endm
 
         .macro KERNEL name, channels
-        .global \name
-        .hidden \name
-        .type   \name, %function
-        .thumb_func
-\name:
+        FUNCTION \name
         push    {r0, r2, r4-r11, lr}
         sub     sp, sp, #4                      @ 8-byte alignment
         vpush   {d8-d11}
@@ -311,10 +303,8 @@
         vpop    {d8-d11}
         add     sp, sp, #4
         pop     {r0, r2, r4-r11, pc}
-        .size   \name, .-\name
+        ENDFUNCTION \name
         .endm
 
         KERNEL  dcr_hp32_groups, 1
         KERNEL  dcr_hp32_groups_stereo, 2
-
-        .section .note.GNU-stack, "", %progbits

@@ -17,19 +17,7 @@
 @ bool dcr_silent32(const int32_t *p, uint32_t count)
 @ bool dcr_silent32_copy(const int32_t *in, int32_t *out, uint32_t count)
 
-        .syntax unified
-        .arch armv7-a
-        .fpu neon
-        .thumb
-        .text
-
-        .macro FUNCTION name
-        .global \name
-        .hidden \name
-        .type   \name, %function
-        .thumb_func
-\name:
-        .endm
+#include "filters/arm/asm.h"
 
 @ --- 16-bit --------------------------------------------------------------------------------------
 @ r0 in, r1 out (copy), r2 samples, r3 turns; q0-q3 the OR of everything read.
@@ -139,12 +127,12 @@ FUNCTION dcr_silent16
         push    {lr}
         mov     r2, r1
         SILENT16 0
-        .size   dcr_silent16, .-dcr_silent16
+ENDFUNCTION dcr_silent16
 
 FUNCTION dcr_silent16_copy
         push    {lr}
         SILENT16 1
-        .size   dcr_silent16_copy, .-dcr_silent16_copy
+ENDFUNCTION dcr_silent16_copy
 
 @ --- 32-bit --------------------------------------------------------------------------------------
 @ r0 in, r1 out (copy), r2 samples, r3 turns; FPSCR.QC set once a high half is neither 0 nor -1.
@@ -238,11 +226,9 @@ FUNCTION dcr_silent32
         push    {lr}
         mov     r2, r1
         SILENT32 0
-        .size   dcr_silent32, .-dcr_silent32
+ENDFUNCTION dcr_silent32
 
 FUNCTION dcr_silent32_copy
         push    {lr}
         SILENT32 1
-        .size   dcr_silent32_copy, .-dcr_silent32_copy
-
-        .section .note.GNU-stack, "", %progbits
+ENDFUNCTION dcr_silent32_copy
