@@ -50,6 +50,31 @@ struct SecondOrder32 {
     return clamp32_rare(round_shift64(wrap_shl64(s, 1), 29));
   }
 
+  // The step over `frames` interleaved frames from the channels' histories `h`, and the store of
+  // those histories into the record: how a target kernel finishes the frames its loops leave.
+  // `History` is the target's own layout, with fields x1, x2 (the last two inputs) and y1, y2
+  // (Y[n-1], Y[n-2]).
+  template <int Channels, typename History, typename K>
+  static void step_frames(History *h, const int32_t *in, int32_t *out, uint32_t frames, K k) {
+    for (uint32_t f = 0; f < frames; ++f, in += Channels, out += Channels) {
+      for (int c = 0; c < Channels; ++c) {
+        const int32_t x = in[c];
+        out[c] = step(x, h[c].x1, h[c].x2, h[c].y1, h[c].y2, k);
+        h[c].x2 = h[c].x1;
+        h[c].x1 = x;
+      }
+    }
+  }
+  template <int Channels, typename History>
+  static void store(DCR_State &st, const History *h) {
+    for (int c = 0; c < Channels; ++c) {
+      st.x1[c] = h[c].x1;
+      st.x2[c] = h[c].x2;
+      st.acc[c] = h[c].y1;
+      st.y2[c] = h[c].y2;
+    }
+  }
+
   // Each channel runs through the block on its own, at a stride of `Channels`: a channel's
   // history (two inputs, two 64-bit outputs) fills the registers of a 32-bit target by itself.
   template <int Channels, typename K>

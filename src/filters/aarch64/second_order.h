@@ -71,21 +71,8 @@ struct SecondOrder {
       out += n;
       frames -= groups * kGroup;
     }
-    for (uint32_t f = 0; f < frames; ++f, in += Channels, out += Channels) {
-      for (int c = 0; c < Channels; ++c) {
-        SecondOrderContext &h = ctx[c];
-        const int32_t x = in[c];
-        out[c] = SecondOrder32::step(x, h.x1, h.x2, h.y1, h.y2, k);
-        h.x2 = h.x1;
-        h.x1 = x;
-      }
-    }
-    for (int c = 0; c < Channels; ++c) {
-      st.x1[c] = ctx[c].x1;
-      st.x2[c] = ctx[c].x2;
-      st.acc[c] = ctx[c].y1;
-      st.y2[c] = ctx[c].y2;
-    }
+    SecondOrder32::step_frames<Channels>(ctx, in, out, frames, k);
+    SecondOrder32::store<Channels>(st, ctx);
   }
 };
 

@@ -44,22 +44,10 @@ struct ArmSecondOrder32 {
         dcr_hp32_groups_stereo(h, in, out, groups);
       }
     }
-    const SecondOrder32::ResetCoefficients k;
-    for (size_t i = size_t(groups) * kGroup; i < size_t(frames) * Channels; i += Channels) {
-      for (int c = 0; c < Channels; ++c) {
-        DcrHp32Channel &ch = h[c];
-        const int32_t x = in[i + size_t(c)];
-        out[i + size_t(c)] = SecondOrder32::step(x, ch.x1, ch.x2, ch.y1, ch.y2, k);
-        ch.x2 = ch.x1;
-        ch.x1 = x;
-      }
-    }
-    for (int c = 0; c < Channels; ++c) {
-      st.x1[c] = h[c].x1;
-      st.x2[c] = h[c].x2;
-      st.acc[c] = h[c].y1;
-      st.y2[c] = h[c].y2;
-    }
+    const size_t done = size_t(groups) * kGroup;  // a whole number of frames: kGroup is even
+    SecondOrder32::step_frames<Channels>(h, in + done, out + done, frames - groups * (kGroup / Channels),
+                                         SecondOrder32::ResetCoefficients());
+    SecondOrder32::store<Channels>(st, h);
   }
 };
 
