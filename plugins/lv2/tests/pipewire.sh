@@ -91,13 +91,14 @@ default_access.properties["enable-flatpak-portal"] = false
 EOF
   # Only these variables: no session's PIPEWIRE_REMOTE, DISPLAY (D-Bus would start a bus for it)
   # or bus address reaches the daemon; both buses point at a socket that does not exist.
+  # shellcheck disable=SC2046 # one word per name, as meant
   unset $(env | sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\)=.*/\1/p' | grep -v '^PATH$') 2>/dev/null || true
   export HOME=$run/home XDG_RUNTIME_DIR=$run/runtime XDG_CONFIG_HOME=$run/config \
     XDG_STATE_HOME=$run/state XDG_DATA_HOME=$run/data LANG=C \
     DBUS_SESSION_BUS_ADDRESS=unix:path=$run/no-bus DBUS_SYSTEM_BUS_ADDRESS=unix:path=$run/no-bus
   LV2_PATH=$2 pipewire > "$run/pipewire.log" 2>&1 &
   pw=$!
-  pids+=($pw)
+  pids+=("$pw")
   for _ in $(seq 100); do
     kill -0 $pw 2>/dev/null || fail "PipeWire ($1) did not start: $(cat "$run/pipewire.log")"
     timeout 5 pw-cli info 0 >/dev/null 2>&1 && break
@@ -105,7 +106,7 @@ EOF
   done
   timeout 5 pw-cli info 0 >/dev/null 2>&1 || fail "PipeWire ($1) does not answer"
   wireplumber > "$run/wireplumber.log" 2>&1 &
-  pids+=($!)
+  pids+=("$!")
 }
 
 # Plays a WAV into the test microphone and records the recipe's source; checks the recording.
@@ -118,12 +119,12 @@ play_and_check() {
   pw-record -P '{ node.name = dcr_test_record }' --target dcr_mic --format f32 --rate 48000 \
     --channels "$channels" "$run/out.wav" > "$run/pw-record.log" 2>&1 &
   local rec=$!
-  pids+=($rec)
+  pids+=("$rec")
   wait_for "the recorder to be linked to dcr_mic" linked '|-> dcr_test_record:input_'
   pw-play -P '{ node.name = dcr_test_play  node.autoconnect = false }' "$run/in.wav" \
     > "$run/pw-play.log" 2>&1 &
   local play=$!
-  pids+=($play)
+  pids+=("$play")
   wait_for "pw-play's ports" port 'dcr_test_play:output_FR'
   pw-link dcr_test_play:output_FL test_mic:input_FL
   pw-link dcr_test_play:output_FR test_mic:input_FR
