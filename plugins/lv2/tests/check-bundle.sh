@@ -34,7 +34,15 @@ if [ -f /usr/lib/lv2/core.lv2/manifest.ttl ]; then
   LV2_PATH=$dir:/usr/lib/lv2 lv2info urn:dcr:lv2:mono | grep -q 'Class: *Highpass' ||
     fail "lv2info does not see the plugins as highpass filters"
 fi
-echo "lv2info: both plugins read cleanly"
+# The stereo pairs as port groups, each channel designated, so hosts that map groups to streams
+# (GStreamer) see one stereo input and one stereo output.
+groups=$(LV2_PATH=$dir lv2info urn:dcr:lv2:stereo |
+  awk '/Symbol:/{s=$2} /Group:/{g[s]=$2} /Designation:/{d[s]=$2}
+       END{for (p in g) print p, g[p], d[p]}' | sort | tr '\n' ' ')
+pg=http://lv2plug.in/ns/ext/port-groups
+want="in_l urn:dcr:lv2:stereo#in $pg#left in_r urn:dcr:lv2:stereo#in $pg#right out_l urn:dcr:lv2:stereo#out $pg#left out_r urn:dcr:lv2:stereo#out $pg#right "
+[ "$groups" = "$want" ] || fail "the stereo plugin's port groups: $groups"
+echo "lv2info: both plugins read cleanly, the stereo pairs grouped"
 
 exports=$("$nm" -D --defined-only "$bundle/dcr.so" | awk '{print $3}')
 [ "$exports" = "lv2_descriptor" ] || fail "the module exports: $exports"
