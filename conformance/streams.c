@@ -82,6 +82,23 @@
 #define TAIL_INSIDE_CALLS CALLS({960, SAME, FRAMES}, {1000, SAME, FRAMES}, {960, SAME, FRAMES}, \
                                 {960, SAME, FRAMES}, {992, SAME, FRAMES}, {480, SAME, FRAMES})
 
+/* Tails that end one frame into their zero phase, where the block's last frame is the only one
+ * the tail zeroes: after sound, one silent call of hold + ramp + 1 frames (`end` is hold + ramp at
+ * the stream's rate); after sound again, a silent run whose second call starts in the ramp and
+ * ends one frame past it. Idle calls and sound after each show the reset. */
+#define ONE_ZERO_FRAME(amp, off, end) \
+  SIGNAL({.kind = NOISE, .frames = 960, .a = (amp), .b = (off)}, \
+         {.kind = ZERO, .frames = (end) + 1}, {.kind = ZERO, .frames = 480}, \
+         {.kind = NOISE, .frames = 480, .a = (amp), .b = -(off)}, \
+         {.kind = ZERO, .frames = (end) - 100}, {.kind = ZERO, .frames = 101}, \
+         {.kind = ZERO, .frames = 480}, {.kind = NOISE, .frames = 480, .a = (amp), .b = (off)}, \
+         {.kind = ZERO, .frames = 960})
+#define ONE_ZERO_FRAME_CALLS(end) \
+  CALLS({960, SAME, FRAMES}, {(end) + 1, SAME, FRAMES}, {480, SAME, FRAMES}, \
+        {480, SAME, FRAMES}, {(end) - 100, SAME, FRAMES}, {101, SAME, FRAMES}, \
+        {480, SAME, FRAMES}, {480, SAME, FRAMES}, {960, SAME, FRAMES})
+#define ONE_ZERO "tails ending one frame into their zero phase"
+
 /* Tails interrupted by sound in the hold (after 300 of 480 frames), and in the ramp, at 48000 Hz
  * in 60-frame blocks: each silent run resumes where the last stopped. */
 #define INTERRUPTED(a, d) \
@@ -179,6 +196,13 @@ const struct stream kStreams[] = {
            P24, 0, TAIL_INSIDE(A32, D32), TAIL_INSIDE_CALLS),
     STREAM("tail inside a block, then one ending at a block's end", 2, 96000, PHP, 0,
            TAIL_INSIDE(A32, D32), TAIL_INSIDE_CALLS),
+    STREAM(ONE_ZERO, 1, 48000, P16, 0, ONE_ZERO_FRAME(A16, D16, 992), ONE_ZERO_FRAME_CALLS(992)),
+    STREAM(ONE_ZERO, 2, 44100, P16, 0, ONE_ZERO_FRAME(A16, D16, 953), ONE_ZERO_FRAME_CALLS(953)),
+    STREAM(ONE_ZERO, 1, 48000, P24, 0, ONE_ZERO_FRAME(A32, D32, 992), ONE_ZERO_FRAME_CALLS(992)),
+    STREAM(ONE_ZERO, 2, 8000, P24, 0, ONE_ZERO_FRAME(A32, D32, 208), ONE_ZERO_FRAME_CALLS(208)),
+    STREAM(ONE_ZERO, 1, 96000, PHP, 0, ONE_ZERO_FRAME(A32, D32, 1984), ONE_ZERO_FRAME_CALLS(1984)),
+    STREAM(ONE_ZERO, 2, 192000, PHP, 0, ONE_ZERO_FRAME(A32, D32, 3968),
+           ONE_ZERO_FRAME_CALLS(3968)),
     STREAM("tails interrupted by sound in the hold and in the ramp", 1, 48000, P16, 0,
            INTERRUPTED(A16, D16), CALLS({60, SAME, FRAMES})),
     STREAM("tails interrupted by sound in the hold and in the ramp", 2, 48000, P24, 0,

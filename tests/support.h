@@ -29,9 +29,9 @@ inline uint32_t path_rate(Path p) { return p == Path::HighPrecision ? 96000 : 48
 struct Instance {
   alignas(DCR_INSTANCE_ALIGN) unsigned char block[DCR_INSTANCE_BYTES];
   DCR_State *h;
-  Instance(int32_t channels, uint32_t rate) {
+  Instance(int32_t channels, uint32_t rate, int32_t reserved = 0) {
     memset(block, 0, sizeof block);
-    h = DCR_Open(block, channels, rate, 0);
+    h = DCR_Open(block, channels, rate, reserved);
   }
   Instance(const Instance &) = delete;
   Instance &operator=(const Instance &) = delete;

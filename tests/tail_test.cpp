@@ -264,3 +264,39 @@ TEST(Tail, EveryFadedSampleEqualsItsPerSampleForm) {
     }
   }
 }
+
+// The reset at the end of a tail keeps what the caller configured: after it the record is the one
+// a fresh open with the same channels, rate and `reserved` gives, byte for byte, whether those
+// came from DCR_Open or from DCR_ReConfig.
+TEST(Tail, ResetAtTheEndKeepsTheConfigurationIncludingReserved) {
+  std::mt19937 rng(23);
+  for (Path p : {Path::Pcm16, Path::FirstOrder32, Path::HighPrecision}) {
+    for (int channels : {1, 2}) {
+      for (int32_t reserved : {-7, 0x5EED1234, INT32_MIN, INT32_MAX}) {
+        for (bool reconfigured : {false, true}) {
+          SCOPED_TRACE(testing::Message() << path_name(p) << " channels " << channels << " reserved "
+                                          << reserved << (reconfigured ? " (reconfigured)" : ""));
+          const uint32_t rate = path_rate(p);
+          Instance inst(reconfigured ? 2 : channels, reconfigured ? 8000 : rate, reconfigured ? 0 : reserved);
+          if (reconfigured) {
+            ASSERT_EQ(DCR_ReConfig(inst.h, channels, rate, reserved), inst.h);
+          }
+          std::vector<int32_t> sound(480 * size_t(channels));
+          for (int32_t &v : sound) v = loud_sample(p, rng);
+          process(inst, p, sound);
+          ASSERT_EQ(inst.st().idle, 0);
+          // Silence in 10 ms blocks until the tail has ended (at most 3968 frames).
+          int blocks = 0;
+          while (inst.st().idle == 0 && blocks < 50) {
+            process(inst, p, constant(size_t(rate / 100) * size_t(channels), 0));
+            ++blocks;
+          }
+          ASSERT_EQ(inst.st().idle, 1);
+          EXPECT_EQ(inst.st().reserved, reserved);
+          Instance fresh(channels, rate, reserved);
+          EXPECT_TRUE(inst.same_record(fresh));
+        }
+      }
+    }
+  }
+}

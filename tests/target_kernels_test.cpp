@@ -2,7 +2,8 @@
 // The kernels a target builds in place of the portable filters, and its silence scans, against
 // the portable forms on the same blocks: output and the whole record after every call, over
 // random streams, full-scale squares and steps, saturation, silence, odd lengths, in place and
-// not, buffers aligned to their sample only, arbitrary records, and steps aimed at the edges of
+// not, buffers aligned to their sample only, arbitrary records (coefficients among them with
+// b1 == -b0 for either sign of b0, and pairs at the range's edges), and steps aimed at the edges of
 // the rounding (found with the portable output). Where a target has no kernels of its own the two
 // sides are the same code.
 #include <gtest/gtest.h>
@@ -41,6 +42,20 @@ int64_t solve(int64_t target, int64_t c, int64_t k, int64_t lo, int64_t hi, std:
   return x < lo ? lo : x > hi ? hi : x;
 }
 
+// Coefficient pairs (b0, b1) at the edges: b1 == -b0 with b0 negative, positive, at the largest
+// magnitudes and zero, and the pairs beside them that are not negations (INT32_MIN has none).
+struct FirstOrderPair {
+  int32_t b0, b1;
+};
+const FirstOrderPair kEdgePairs16[] = {
+    {-32766, 32766}, {32766, -32766}, {-32767, 32767}, {32767, -32767}, {-1, 1}, {1, -1},
+    {0, 0}, {-32768, -32768}, {-32768, 32767}, {32767, -32768}, {-32766, 32767}, {-2, 2}};
+const FirstOrderPair kEdgePairs32[] = {
+    {-32766, 32766}, {32766, -32766}, {INT32_MAX, -INT32_MAX}, {-INT32_MAX, INT32_MAX},
+    {-1, 1}, {1, -1}, {0, 0}, {INT32_MIN, INT32_MIN}, {INT32_MIN, INT32_MAX},
+    {INT32_MAX, INT32_MIN}, {-65536, 65536}, {-32768, 32768},
+    {-32766, 32767}, {-0x40000000, 0x40000000}};
+
 template <>
 struct PathTraits<FirstOrder16> {
   static constexpr int64_t kMin = INT16_MIN, kMax = INT16_MAX;
@@ -49,10 +64,31 @@ struct PathTraits<FirstOrder16> {
       st.acc16[c] = int32_t(rng());
       st.x1[c] = int32_t(rng());  // read through its low 16 bits
     }
-    if (rng() % 2) {
-      st.b0 = int32_t(rng());  // likewise
-      st.b1 = int32_t(rng());
-      st.a1 = int32_t(rng());
+    // The coefficients are read through their low 16 bits too; the high bits are left random.
+    const int32_t high = int32_t(rng() << 16);
+    switch (rng() % 4) {
+      case 0: break;  // the reset's
+      case 1:
+        st.b0 = int32_t(rng());
+        st.b1 = int32_t(rng());
+        st.a1 = int32_t(rng());
+        break;
+      case 2: {
+        // b1 == -b0 in 16 bits (the reset's kind, which a kernel may take as b0 * (x - xp)), b0
+        // of either sign.
+        const int32_t b0 = dcr::low16(int32_t(rng()));
+        st.b0 = int32_t(uint32_t(b0) & 0xFFFFu) | high;
+        st.b1 = int32_t(uint32_t(-b0) & 0xFFFFu) | int32_t(rng() << 16);
+        st.a1 = int32_t(rng());
+        break;
+      }
+      default: {
+        const FirstOrderPair &e = kEdgePairs16[rng() % (sizeof kEdgePairs16 / sizeof kEdgePairs16[0])];
+        st.b0 = int32_t(uint32_t(e.b0) & 0xFFFFu) | high;
+        st.b1 = int32_t(uint32_t(e.b1) & 0xFFFFu) | int32_t(rng() << 16);
+        st.a1 = rng() % 2 ? dcr::kA1 : int32_t(rng());
+        break;
+      }
     }
   }
   // The wrapped sum a1*y + b1*xp + b0*x in [2^31 - 16384, 2^31): there adding the rounding
@@ -80,10 +116,29 @@ struct PathTraits<FirstOrder32> {
       st.acc[c] = int64_t(uint64_t(rng()) << 32 | rng()) >> (rng() % 20);
       st.x1[c] = int32_t(rng());
     }
-    if (rng() % 2) {
-      st.b0 = int32_t(rng()) >> (rng() % 17);
-      st.b1 = int32_t(rng()) >> (rng() % 17);
-      st.a1 = int32_t(rng()) >> (rng() % 17);
+    switch (rng() % 4) {
+      case 0: break;  // the reset's
+      case 1:
+        st.b0 = int32_t(rng()) >> (rng() % 17);
+        st.b1 = int32_t(rng()) >> (rng() % 17);
+        st.a1 = int32_t(rng()) >> (rng() % 17);
+        break;
+      case 2:
+        // b1 == -b0 (the reset's kind, which a kernel may take as b0 * (x - xp)), b0 of either
+        // sign; INT32_MIN is left to the edge pairs.
+        do {
+          st.b0 = int32_t(rng()) >> (rng() % 17);
+        } while (st.b0 == INT32_MIN);
+        st.b1 = -st.b0;
+        st.a1 = int32_t(rng()) >> (rng() % 17);
+        break;
+      default: {
+        const FirstOrderPair &e = kEdgePairs32[rng() % (sizeof kEdgePairs32 / sizeof kEdgePairs32[0])];
+        st.b0 = e.b0;
+        st.b1 = e.b1;
+        st.a1 = rng() % 2 ? dcr::kA1 : int32_t(rng()) >> (rng() % 17);
+        break;
+      }
     }
   }
   // With the reset's coefficients, the sum at the edge of either rail: (acc + 2^14) >> 15 at
