@@ -49,7 +49,8 @@ build_and_check() {
   cmake --install "$b" --prefix "$p" >/dev/null
   got=$(installed "$p")
   [ "$got" = "$expected_installed" ] || fail "$name: the install holds [$got], expected [$expected_installed]"
-  LD_LIBRARY_PATH=$p/lib "$p/bin/parent_consumer" >/dev/null || fail "$name: the installed program does not run"
+  # (through its INSTALL_RPATH: the library the parent's install holds)
+  env -u LD_LIBRARY_PATH "$p/bin/parent_consumer" >/dev/null || fail "$name: the installed program does not run"
   echo "$name: built [$expected], installed [$got]"
 }
 
