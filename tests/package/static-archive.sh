@@ -11,6 +11,7 @@
 #   clang-armv7  the same for arm-linux-gnueabihf (Thumb-2, NEON: the ARM kernels), run under qemu
 #   gcc-lto      -O2 -g -flto=auto -ffat-lto-objects (distributions' flags), the consumers linked
 #                with and without LTO
+#   gcc-ipo      gcc with CMAKE_INTERPROCEDURAL_OPTIMIZATION=ON (slim LTO objects, gcc-ar)
 #   clang-ipo    clang with CMAKE_INTERPROCEDURAL_OPTIMIZATION=ON (LLVM bitcode in the archive)
 # Usage: static-archive.sh SOURCE_DIR WORK_DIR [CASE...]
 set -euo pipefail
@@ -20,7 +21,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work"
 mkdir -p "$work"
 cases=("$@")
-[ ${#cases[@]} -gt 0 ] || cases=(make-j ninja clang-x86_64 clang-armv7 gcc-lto clang-ipo)
+[ ${#cases[@]} -gt 0 ] || cases=(make-j ninja clang-x86_64 clang-armv7 gcc-lto gcc-ipo clang-ipo)
 lib_only=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DDCR_BUILD_TESTS=OFF
   -DDCR_BUILD_EXAMPLES=OFF -DDCR_BUILD_BENCH=OFF -DDCR_BUILD_TOOLS=OFF -DDCR_BUILD_LV2=OFF
   -DDCR_BUILD_CONFORMANCE=OFF -DDCR_INSTALL=OFF)
@@ -47,6 +48,10 @@ one() {
       config=(-G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ "-DCMAKE_C_FLAGS=$lto"
         "-DCMAKE_CXX_FLAGS=$lto" "-DCMAKE_EXE_LINKER_FLAGS=$lto")
       cc=gcc lto_cflags=$lto ;;
+    gcc-ipo)
+      config=(-G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+        -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON)
+      cc=gcc cflags="-O2 -flto=auto" nm=gcc-nm ;;
     clang-ipo)
       config=(-G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
         -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON)
