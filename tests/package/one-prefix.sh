@@ -62,7 +62,7 @@ if cmake -S "$here/consumer" -B "$work/consumer-missing" -G Ninja -DCMAKE_C_COMP
 fi
 echo "find_package(dcr COMPONENTS shared) without the shared library: refused"
 
-pc() { PKG_CONFIG_PATH= PKG_CONFIG_LIBDIR="$1" pkg-config "${@:2}"; }
+pc() { PKG_CONFIG_PATH="" PKG_CONFIG_LIBDIR="$1" pkg-config "${@:2}"; }
 # shellcheck disable=SC2046  # pkg-config's output is a list of flags
 "$cc" -o "$work/pc-shared" "$here/consumer/main.c" $(pc "$prefix/lib/pkgconfig" --cflags --libs dcr)
 needs_libdcr "$work/pc-shared" || fail "pkg-config --libs dcr did not link the shared library"

@@ -42,7 +42,7 @@ one() {
         target=arm-linux-gnueabihf processor=armv7-a flags=$armv7 run="qemu-arm -L /usr/$target"
       fi
       config=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/static/clang-target.cmake"
-        -DDCR_CLANG_TARGET=$target -DDCR_CLANG_PROCESSOR=$processor "-DDCR_CLANG_FLAGS=$flags")
+        "-DDCR_CLANG_TARGET=$target" "-DDCR_CLANG_PROCESSOR=$processor" "-DDCR_CLANG_FLAGS=$flags")
       cc="clang --target=$target -fuse-ld=lld" cflags="-O2 $flags" nm=llvm-nm ;;
     gcc-lto)
       config=(-G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ "-DCMAKE_C_FLAGS=$lto"

@@ -18,8 +18,9 @@ export LD_LIBRARY_PATH=$prefix/lib
 usage() {
   case $1 in
     dcr-filter) "$bin/dcr-filter" --help ;;
-    dcr-response) "$bin/dcr-response" 2>&1 >/dev/null || true ;;  # no arguments: the usage
-    dcr-conformance) "$bin/dcr-conformance" --unknown 2>&1 >/dev/null || true ;;
+    # their usage goes to standard error
+    dcr-response) { "$bin/dcr-response" >/dev/null || true; } 2>&1 ;;  # no arguments
+    dcr-conformance) { "$bin/dcr-conformance" --unknown >/dev/null || true; } 2>&1 ;;
   esac
 }
 for tool in "$@"; do
@@ -30,13 +31,14 @@ for tool in "$@"; do
   [ -z "$warnings" ] || fail "groff warns about $page: $warnings"
   text=$(MANWIDTH=100 man -l "$page" 2>"$work/man.err") || fail "man -l $page fails: $(cat "$work/man.err")"
   [ ! -s "$work/man.err" ] || fail "man -l $page: $(cat "$work/man.err")"
-  grep -q "^NAME" <<<"$text" && grep -q "$tool" <<<"$text" || fail "$page renders without its NAME section"
+  grep -q "^NAME" <<<"$text" || fail "$page renders without its NAME section"
+  grep -q "^ *$tool - " <<<"$text" || fail "$page does not name $tool in its NAME section"
   # man's output hyphenates and may join lines; compare with each line's words.
   options=$(usage "$tool" | grep -oE -- '(^|[][ ,|])--?[a-z][a-z-]*' | grep -oE -- '--?[a-z][a-z-]*' | sort -u)
   [ -n "$options" ] || fail "$tool: no options found in its usage text"
   for o in $options; do
     grep -qE -- "(^|[^a-z-])$o([^a-z-]|$)" <<<"$text" || fail "the manual page of $tool does not describe $o"
   done
-  echo "$tool: installed, manual page renders, describes $(echo $options | tr '\n' ' ')"
+  echo "$tool: installed, manual page renders, describes $(tr '\n' ' ' <<<"$options")"
 done
 "$bin/dcr-filter" --version
