@@ -7,6 +7,12 @@
  */
 #include "conformance.h"
 
+/* Every row names only the fields it uses; C sets the rest to zero. Builds with -Wextra (whatever
+ * the integrator's flags) must not take that for a mistake. */
+#if defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+
 #define N_OF(type, ...) (sizeof((const type[]){__VA_ARGS__}) / sizeof(type))
 #define SIGNAL(...) \
   .signal = (const struct segment[]){__VA_ARGS__}, .nsegments = N_OF(struct segment, __VA_ARGS__)

@@ -4,6 +4,7 @@
 The library comes from DCR_LIBRARY if that is set (an error if it names no file), otherwise from
 the host build of the source tree this directory belongs to (../build/host/libdcr.so). With
 neither, the package is installed without a library and finds the system's at import.
+The wheel carries the project's LICENSE and NOTICE (linked into this directory) in its metadata.
 """
 
 import glob
@@ -51,4 +52,19 @@ class MaybeBinary(Distribution):
         return bundled_library() is not None
 
 
-setup(cmdclass={"build_py": BuildWithLibrary}, distclass=MaybeBinary)
+try:
+    from setuptools.command.bdist_wheel import bdist_wheel
+except ImportError:  # setuptools before 70: the wheel package's
+    from wheel.bdist_wheel import bdist_wheel
+
+
+class AnyPython(bdist_wheel):
+    """The package is Python alone over ctypes: any Python 3 and no Python ABI (py3-none). The
+    platform is the bundled library's, or any without one."""
+
+    def get_tag(self):
+        _, _, platform = super().get_tag()
+        return "py3", "none", platform if bundled_library() is not None else "any"
+
+
+setup(cmdclass={"build_py": BuildWithLibrary, "bdist_wheel": AnyPython}, distclass=MaybeBinary)

@@ -238,7 +238,7 @@ class Tool : public ::testing::Test {
     char tmpl[] = "/tmp/dcr-filter-test-XXXXXX";
     g_dir = mkdtemp(tmpl);
   }
-  static void TearDownTestSuite() { (void)system(("rm -rf '" + g_dir + "'").c_str()); }
+  static void TearDownTestSuite() { if (system(("rm -rf '" + g_dir + "'").c_str()) != 0) ADD_FAILURE() << "cannot remove " << g_dir; }
 };
 
 }  // namespace

@@ -21,7 +21,7 @@ TEST(Tail, TablesHoldTenMillisecondsAndFadeFromFullGainToMinusOne) {
 TEST(Tail, SplitIntoPhases) {
   struct Case {
     int32_t count, frames;
-    DCR_TailSplit expected;
+    dcr::TailSplit expected;
   };
   // 48000 Hz: hold 480, ramp 512.
   const Case cases[] = {
@@ -31,7 +31,7 @@ TEST(Tail, SplitIntoPhases) {
       {0, 0, {false, 0, 0, 0}},       {100, 0x7FFFFFFF, {true, 380, 512, 0x7FFFFFFF - 892}},
   };
   for (const Case &c : cases) {
-    const DCR_TailSplit s = DCR_SplitTail(c.count, 480, 512, c.frames);
+    const dcr::TailSplit s = dcr::split_tail(c.count, 480, 512, c.frames);
     SCOPED_TRACE(testing::Message() << "count " << c.count << " frames " << c.frames);
     EXPECT_EQ(s.done, c.expected.done);
     EXPECT_EQ(s.holdFrames, c.expected.holdFrames);
@@ -170,7 +170,7 @@ TEST(Tail, FadeArithmetic) {
     inst.st().tailCount = 480;
     inst.st().tailGain = c.gain;
     int16_t v = c.sample;
-    DCR_ApplyTail16(inst.h, &v, 1);
+    dcr::apply_tail16(inst.h, &v, 1);
     EXPECT_EQ(v, c.expected) << c.sample << " at " << c.gain;
   }
   struct Case32 {
@@ -183,7 +183,7 @@ TEST(Tail, FadeArithmetic) {
     Instance inst(2, 48000);
     inst.st().tailCount = 480;
     int32_t v[2] = {c.sample, c.sample};
-    DCR_ApplyTail32(inst.h, v, 1);
+    dcr::apply_tail32(inst.h, v, 1);
     EXPECT_EQ(v[0], c.expected) << c.sample;
     EXPECT_EQ(v[1], c.expected) << c.sample;
     EXPECT_EQ(inst.st().tailGain, 32767 - 64);
@@ -250,8 +250,8 @@ TEST(Tail, EveryFadedSampleEqualsItsPerSampleForm) {
           inst->st().tailCount = hold;  // at the start of the fade
           inst->st().tailGain = gain0;
         }
-        DCR_ApplyTail16(a.h, f16.data(), frames);
-        DCR_ApplyTail32(b.h, f32.data(), frames);
+        dcr::apply_tail16(a.h, f16.data(), frames);
+        dcr::apply_tail32(b.h, f32.data(), frames);
         for (int32_t f = 0; f < frames; ++f) {
           const int16_t g = gain_of(f);
           for (int c = 0; c < channels; ++c) {

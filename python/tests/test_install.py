@@ -45,3 +45,34 @@ def test_pip_install_into_a_venv(tmp_path):
     assert package.startswith(str(venv))
     assert os.path.dirname(library.decode()) == package
     assert output == reference("high-precision", 2, 96000, [960], samples)
+
+
+@pytest.mark.skipif(os.environ.get("DCR_TEST_NO_NUMPY") == "1", reason="run once, with numpy")
+@pytest.mark.parametrize("bundled", [True, False], ids=["with-library", "without-library"])
+def test_wheel_is_any_python_and_carries_the_licence(tmp_path, bundled):
+    import sysconfig
+    import zipfile
+    source = tmp_path / "src"
+    shutil.copytree(PYTHON_DIR, str(source), ignore=shutil.ignore_patterns(
+        "tests", "build", "*.egg-info", "__pycache__", "libdcr.so*"))
+    env = {k: v for k, v in os.environ.items() if k not in ("DCR_LIBRARY", "PYTHONPATH")}
+    env.update(PIP_DISABLE_PIP_VERSION_CHECK="1", PIP_NO_CACHE_DIR="1", PYTHONDONTWRITEBYTECODE="1")
+    if bundled:
+        env["DCR_LIBRARY"] = dcr.library_path
+    wheels = tmp_path / "wheels"
+    build = subprocess.run([sys.executable, "-m", "pip", "wheel", "--no-build-isolation", "--no-index",
+                            "--no-deps", "-w", str(wheels), str(source)], env=env, cwd=str(tmp_path),
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, universal_newlines=True)
+    assert build.returncode == 0, build.stdout
+    (wheel,) = os.listdir(str(wheels))
+    platform = sysconfig.get_platform().replace("-", "_").replace(".", "_") if bundled else "any"
+    assert wheel == "dcr-1.0.0-py3-none-%s.whl" % platform
+    with zipfile.ZipFile(str(wheels / wheel)) as z:
+        names = z.namelist()
+        info = [n for n in names if n.split("/")[0] == "dcr-1.0.0.dist-info"]
+        for licence in ("LICENSE", "NOTICE"):
+            found = [n for n in info if n.rsplit("/", 1)[-1] == licence]
+            assert found, "%s missing from %s" % (licence, info)
+            with open(os.path.join(PYTHON_DIR, "..", licence), "rb") as f:
+                assert z.read(found[0]) == f.read()
+        assert any(n.startswith("dcr/libdcr.so") for n in names) == bundled

@@ -15,10 +15,10 @@
 namespace dcr {
 
 inline void apply_tail(DCR_State *st, int16_t *out, uint32_t frames) {
-  DCR_ApplyTail16(st, out, int32_t(frames));
+  apply_tail16(st, out, int32_t(frames));
 }
 inline void apply_tail(DCR_State *st, int32_t *out, uint32_t frames) {
-  DCR_ApplyTail32(st, out, int32_t(frames));
+  apply_tail32(st, out, int32_t(frames));
 }
 
 // Copies bytes that pass through unchanged; nothing to do when filtering in place.

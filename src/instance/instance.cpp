@@ -16,7 +16,7 @@ int32_t rate_row(uint32_t sampleRate) {
 
 }  // namespace
 
-void DCR_Reset(DCR_State *state, int32_t channels, uint32_t sampleRate, int32_t reserved) {
+void dcr::reset(DCR_State *state, int32_t channels, uint32_t sampleRate, int32_t reserved) {
   state->channels = channels;
   state->reserved = reserved;
   state->sampleRate = sampleRate;
@@ -50,19 +50,17 @@ DCR_API void DCR_GetBufferSize(int32_t *size) {
 DCR_API DCR_State *DCR_Open(void *block, int32_t channels, uint32_t sampleRate, int32_t reserved) {
   if (block == nullptr) return nullptr;
   auto *state = static_cast<DCR_State *>(block);
-  DCR_Reset(state, channels, sampleRate, reserved);
+  dcr::reset(state, channels, sampleRate, reserved);
   return state;
 }
 
 DCR_API DCR_State *DCR_ReConfig(DCR_State *handle, int32_t channels, uint32_t sampleRate,
                                 int32_t reserved) {
   if (handle == nullptr) return nullptr;
-  DCR_Reset(handle, channels, sampleRate, reserved);
+  dcr::reset(handle, channels, sampleRate, reserved);
   return handle;
 }
 
 DCR_API void DCR_Close(DCR_State *) {}
-
-DCR_API void dump_buf(void) {}
 
 }  // extern "C"

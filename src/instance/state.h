@@ -57,12 +57,13 @@ static_assert(sizeof(DCR_State) == 112, "record layout");
 static_assert(sizeof(DCR_State) <= DCR_INSTANCE_BYTES, "record must fit the caller's block");
 static_assert(alignof(DCR_State) <= DCR_INSTANCE_ALIGN, "documented block alignment");
 
+namespace dcr {
+
 // Stores the configuration, clears history and tail progress, makes the instance idle, picks the
 // tail-table row from the rate and writes both coefficient sets.
-void DCR_Reset(DCR_State *state, int32_t channels, uint32_t sampleRate, int32_t reserved);
+void reset(DCR_State *state, int32_t channels, uint32_t sampleRate, int32_t reserved);
 
 // Full-scale first-order coefficients (Q15) and second-order coefficients (Q30 feedback, Q31 gain).
-namespace dcr {
 constexpr int32_t kB0 = 32766;
 constexpr int32_t kB1 = -32766;
 constexpr int32_t kA1 = 32764;

@@ -48,12 +48,12 @@ void fade(Sample *p, int32_t frames, int32_t gain, int32_t step) {
 }
 
 template <typename Sample, Sample (*Fade)(Sample, int16_t)>
-void apply_tail(DCR_State *state, Sample *out, int32_t frames) {
+void tail_block(DCR_State *state, Sample *out, int32_t frames) {
   const int32_t row = state->rateIndex;
   const int32_t hold = DC_Removal_Hold_Sample_Count_Table[row];
   const int32_t ramp = DC_Removal_Ramp_Sample_Count_Table[row];
   const int32_t step = DC_Removal_Gain_Step_Table[row];
-  const DCR_TailSplit split = DCR_SplitTail(state->tailCount, hold, ramp, frames);
+  const dcr::TailSplit split = dcr::split_tail(state->tailCount, hold, ramp, frames);
   const size_t channels = size_t(state->channels);
 
   Sample *p = out + size_t(split.holdFrames) * channels;
@@ -67,7 +67,7 @@ void apply_tail(DCR_State *state, Sample *out, int32_t frames) {
   if (split.zeroFrames > 0) memset(p, 0, size_t(split.zeroFrames) * channels * sizeof(Sample));
 
   if (split.done) {
-    DCR_Reset(state, state->channels, state->sampleRate, state->reserved);
+    dcr::reset(state, state->channels, state->sampleRate, state->reserved);
   } else {
     state->tailCount += frames;  // below hold + ramp, as the block did not reach the end
   }
@@ -75,8 +75,8 @@ void apply_tail(DCR_State *state, Sample *out, int32_t frames) {
 
 }  // namespace
 
-DCR_TailSplit DCR_SplitTail(int32_t count, int32_t hold, int32_t ramp, int32_t frames) {
-  DCR_TailSplit s;
+dcr::TailSplit dcr::split_tail(int32_t count, int32_t hold, int32_t ramp, int32_t frames) {
+  TailSplit s;
   s.holdFrames = clamp_range(int64_t(hold) - count, 0, frames);
   s.rampFrames = clamp_range(int64_t(hold) + ramp - (count > hold ? count : hold), 0,
                              frames - s.holdFrames);
@@ -85,10 +85,10 @@ DCR_TailSplit DCR_SplitTail(int32_t count, int32_t hold, int32_t ramp, int32_t f
   return s;
 }
 
-void DCR_ApplyTail16(DCR_State *state, int16_t *out, int32_t frames) {
-  apply_tail<int16_t, fade16>(state, out, frames);
+void dcr::apply_tail16(DCR_State *state, int16_t *out, int32_t frames) {
+  tail_block<int16_t, fade16>(state, out, frames);
 }
 
-void DCR_ApplyTail32(DCR_State *state, int32_t *out, int32_t frames) {
-  apply_tail<int32_t, fade32>(state, out, frames);
+void dcr::apply_tail32(DCR_State *state, int32_t *out, int32_t frames) {
+  tail_block<int32_t, fade32>(state, out, frames);
 }

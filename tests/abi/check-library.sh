@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Checks what the built library shows the dynamic linker: exactly the public names defined, libc as
-# the only needed library, and nothing imported but memory copy/fill routines and the loader's own
-# hooks (so no call can allocate, lock or do I/O); on AArch64, every LOAD segment aligned to 16 KB.
+# the only needed library, and nothing imported but memory copy/fill routines, the loader's own
+# hooks and, in hardened builds, the stack protector's abort (so no call can allocate, lock or do
+# I/O); on AArch64, every LOAD segment aligned to 16 KB.
 # Usage: check-library.sh NM READELF LIBRARY
 set -euo pipefail
 nm=$1 readelf=$2 lib=$3
@@ -23,7 +24,9 @@ needed=$("$readelf" -d "$lib" | awk '/\(NEEDED\)/ {gsub(/[\[\]]/, "", $5); print
 soname=$("$readelf" -d "$lib" | awk '/\(SONAME\)/ {gsub(/[\[\]]/, "", $5); print $5}')
 [ "$soname" = "libdcr.so.1" ] || fail "SONAME is [$soname], expected [libdcr.so.1]"
 
-allowed='^(memcpy|memmove|memset|__aeabi_mem(cpy|cpy4|cpy8|move|move4|move8|set|set4|set8|clr|clr4|clr8)|__cxa_finalize|__gmon_start__|_ITM_deregisterTMCloneTable|_ITM_registerTMCloneTable)$'
+# Hardened builds (distributions' -fstack-protector-strong, -D_FORTIFY_SOURCE) add the stack
+# protector's abort path and the checked forms of the same copies.
+allowed='^(memcpy|memmove|memset|__(memcpy|memmove|memset)_chk|__aeabi_mem(cpy|cpy4|cpy8|move|move4|move8|set|set4|set8|clr|clr4|clr8)|__stack_chk_fail|__stack_chk_guard|__cxa_finalize|__gmon_start__|_ITM_deregisterTMCloneTable|_ITM_registerTMCloneTable)$'
 imports=$("$nm" -D --undefined-only "$lib" | awk '{sub(/@.*/, "", $NF); print $NF}')
 bad=$(echo "$imports" | grep -Ev "$allowed" || true)
 [ -z "$bad" ] || fail "imports beyond memory copy/fill and loader hooks: $(echo $bad)"

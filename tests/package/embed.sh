@@ -2,9 +2,15 @@
 # SPDX-License-Identifier: Apache-2.0
 # Embeds dcr in the parent project in parent/ (which has its own gtest target), as an integrator
 # would, and checks that the parent's build and install hold nothing of dcr beyond the library:
-#   1. add_subdirectory, shared library, the parent's own build type left alone;
+#   1. add_subdirectory, shared library, the parent's own build type left alone: the parent's
+#      install holds its program and the runtime library it needs (with dcr's licence), and the
+#      installed program runs on it;
 #   2. the same with dcr's tests switched on (its GoogleTest must not clash with the parent's gtest);
-#   3. FetchContent from a git clone of this tree, with BUILD_SHARED_LIBS=OFF.
+#   3. a parent that exports a library of its own linking dcr::dcr, built with a warning dcr's code
+#      gives (-Wuseless-cast): it configures, and dcr's build only warns (DCR_WERROR is off when
+#      embedded);
+#   4. FetchContent from a git clone of this tree, with BUILD_SHARED_LIBS=OFF, the parent exporting
+#      its library again: nothing of dcr is installed.
 # Usage: embed.sh SOURCE_DIR WORK_DIR C_COMPILER CXX_COMPILER
 set -euo pipefail
 src=$1 work=$2 cc=$3 cxx=$4
@@ -21,12 +27,13 @@ built() {
   (cd "$1" && find . \( -path '*/CMakeFiles' -o -path './_deps/*-src' -o -path './_deps/*-subbuild' \) -prune -o -type f \
     \( -name '*.a' -o -name '*.so*' -o -perm -u+x \) -print | sed 's|^\./||' | sort | tr '\n' ' ')
 }
-installed() { (cd "$1" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' '); }
+installed() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort | tr '\n' ' '); }
 
-# build_and_check NAME EXPECTED_BUILT CMAKE_ARGS...: configure, build, test, install, compare.
+# build_and_check NAME EXPECTED_BUILT EXPECTED_INSTALLED CMAKE_ARGS...: configure, build, test,
+# install, compare, and run the installed program.
 build_and_check() {
-  local name=$1 expected=$2
-  shift 2
+  local name=$1 expected=$2 expected_installed=$3
+  shift 3
   local b=$work/$name-build p=$work/$name-prefix
   cmake -S "$here/parent" -B "$b" "${compilers[@]}" "$@" >"$work/$name.log" 2>&1 ||
     { cat "$work/$name.log" >&2; fail "$name: the parent does not configure"; }
@@ -41,18 +48,30 @@ build_and_check() {
   (cd "$b" && ctest --output-on-failure >>"$work/$name.log") || { cat "$work/$name.log" >&2; fail "$name: tests"; }
   cmake --install "$b" --prefix "$p" >/dev/null
   got=$(installed "$p")
-  [ "$got" = "bin/parent_consumer " ] || fail "$name: the install holds [$got], expected [bin/parent_consumer]"
+  [ "$got" = "$expected_installed" ] || fail "$name: the install holds [$got], expected [$expected_installed]"
+  # (through its INSTALL_RPATH: the library the parent's install holds)
+  env -u LD_LIBRARY_PATH "$p/bin/parent_consumer" >/dev/null || fail "$name: the installed program does not run"
   echo "$name: built [$expected], installed [$got]"
 }
 
+runtime="lib/libdcr.so.1 lib/libdcr.so.1.0.0 share/doc/dcr/LICENSE share/doc/dcr/NOTICE "
 build_and_check add_subdirectory \
-  "dcr/libdcr.so.1.0.0 libgtest.a parent_consumer tests " -DDCR_SOURCE="$src"
+  "dcr/libdcr.so.1.0.0 libgtest.a parent_consumer tests " "bin/parent_consumer $runtime" -DDCR_SOURCE="$src"
 
 echo "-- add_subdirectory with dcr's tests on"
 cmake -S "$here/parent" -B "$work/with-tests" "${compilers[@]}" -DDCR_SOURCE="$src" \
   -DDCR_BUILD_TESTS=ON >"$work/with-tests.log" 2>&1 ||
   { cat "$work/with-tests.log" >&2; fail "with dcr's tests on, the parent does not configure"; }
 echo "configures"
+
+echo "-- a parent exporting a target that links dcr::dcr, with -Wuseless-cast of its own"
+build_and_check exporting "dcr/libdcr.so.1.0.0 libgtest.a libparent_lib.a parent_consumer tests " \
+  "bin/parent_consumer lib/cmake/parent/parentTargets-noconfig.cmake lib/cmake/parent/parentTargets.cmake lib/libdcr.so.1 lib/libdcr.so.1.0.0 lib/libparent_lib.a share/doc/dcr/LICENSE share/doc/dcr/NOTICE " \
+  -DDCR_SOURCE="$src" -DPARENT_EXPORT=ON -DCMAKE_CXX_FLAGS=-Wuseless-cast
+grep -q 'warning: useless cast' "$work/exporting.log" ||
+  fail "exporting: dcr's code gave no -Wuseless-cast warning, so the case shows nothing"
+grep -q 'INTERFACE_LINK_LIBRARIES "dcr::dcr_shared"' "$work/exporting-prefix/lib/cmake/parent/parentTargets.cmake" ||
+  fail "exporting: the parent's export does not name dcr::dcr_shared"
 
 echo "-- FetchContent from a git clone, static"
 repo=$work/repo
@@ -68,8 +87,9 @@ fi
 git -C "$repo" init -q -b main
 git -C "$repo" add -A
 git -C "$repo" -c user.name=dcr -c user.email=dcr@localhost commit -q -m snapshot
-build_and_check fetchcontent "_deps/dcr-build/libdcr.a libgtest.a parent_consumer tests " \
-  -DDCR_GIT="file://$repo" -DBUILD_SHARED_LIBS=OFF
+build_and_check fetchcontent "_deps/dcr-build/libdcr.a libgtest.a libparent_lib.a parent_consumer tests " \
+  "bin/parent_consumer lib/cmake/parent/parentTargets-noconfig.cmake lib/cmake/parent/parentTargets.cmake lib/libparent_lib.a " \
+  -DDCR_GIT="file://$repo" -DBUILD_SHARED_LIBS=OFF -DPARENT_EXPORT=ON
 needed=$(readelf -d "$work/fetchcontent-build/parent_consumer" | awk '/\(NEEDED\)/ {print $5}' | tr '\n' ' ')
 case $needed in *libdcr*) fail "the statically linked parent needs [$needed]" ;; esac
 echo "statically linked parent needs: $needed"

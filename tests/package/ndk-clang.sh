@@ -12,7 +12,7 @@ run() {  # TRIPLE QEMU FLAGS...
   local triple=$1 qemu=$2
   shift 2
   "$src/conformance/build-direct" "$src" "$work/$triple" "clang --target=$triple" \
-    "clang++ --target=$triple -nostdinc++" "-O2 -Wall -Werror $*"
+    "clang++ --target=$triple -nostdinc++" "-O2 -Wall -Wextra -Werror $*"
   grep -q '\.S$' "$work/$triple/sources" || { echo "FAIL: no ARM kernels were built for $triple" >&2; exit 1; }
   printf '%s: ' "$triple"
   "$qemu" -L "/usr/$triple" "$work/$triple/dcr-conformance" | tail -n 1

@@ -15,16 +15,15 @@ cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DDCR_BUILD_LV2=OFF -DDCR_BUILD_CONFORMANCE=OFF >/dev/null
 cmake --build "$work/build" >/dev/null
 
-expected="DCR_Close DCR_GetBufferSize DCR_Open DCR_Process DCR_Process_24 DCR_Process_24_High_Precision DCR_ReConfig DC_Removal_Gain_Step_Table DC_Removal_Hold_Sample_Count_Table DC_Removal_Ramp_Sample_Count_Table dump_buf"
 if [ "$shared" = OFF ]; then
   archive=$work/build/libdcr.a
   [ -f "$archive" ] || fail "BUILD_SHARED_LIBS=OFF built no libdcr.a"
   [ -z "$(find "$work/build" -name 'libdcr.so*')" ] || fail "BUILD_SHARED_LIBS=OFF built a libdcr.so too"
-  # Only the public names are global in the archive; everything else is local to its one object.
-  globals=$("$nm" --defined-only -g "$archive" | awk 'NF == 3 {print $3}' | sort | tr '\n' ' ' | sed 's/ $//')
-  [ "$globals" = "$expected" ] || fail "the archive defines [$globals], expected [$expected]"
+  # The public names are global in the archive, and beside them only names with the dcr prefix.
+  counts=$("$here/archive-names.sh" "$nm" "$archive")
+  read -r total public prefixed <<<"$counts"
   undefined=$("$nm" -u "$archive" | awk 'NF == 2 {print $2}' | sort -u | tr '\n' ' ')
-  echo "archive defines: $globals; needs: $undefined"
+  echo "archive defines $total global names ($public public, $prefixed with the dcr prefix); needs: $undefined"
   # The conformance kit linked against the archive itself, as an integrator links it.
   "$cc" -std=c99 -O2 -I "$src/include" "$src/conformance/dcr_conformance.c" "$src/conformance/streams.c" \
     "$archive" -o "$work/dcr-conformance-static"
