@@ -30,9 +30,11 @@
 //   pause / resume      nothing: the stream continues where it stopped, with its history.
 //   rewind / forward    nothing: the filter does not step back; rewritten frames follow on the
 //                       state that the frames written before them left.
-// Each transfer is one library call per instance, on the frames of that transfer, so the silence
-// rule (a block is silent only when all of it is) is judged per transfer: per period for a stream
-// driven period by period.
+// Blocks: one library call per instance for each period of the stream (counted from prepare), in
+// order, on the application's samples. A transfer longer than a period is cut at the period
+// boundaries, one that starts or ends inside a period gives a call for its part. So the silence
+// rule (a block is silent only when all of it is) follows the period for any stream moved in
+// whole periods, whatever ALSA hands over at once.
 //
 // The transfer callback allocates nothing, takes no lock and makes no system call.
 #include <alsa/asoundlib.h>
@@ -65,10 +67,11 @@ struct Dcr {
   int channels;
   Channels filter;
   // Interleaved samples in the library's form (int16_t on the 16-bit call, int32_t otherwise) for
-  // up to `frames` frames, and the per-channel scratch channels.h needs for as many.
+  // one period, and the per-channel scratch channels.h needs for as many frames.
   void *work;
   void *scratch;
-  size_t frames;
+  size_t period;
+  size_t phase;  // frames of the current period already processed since prepare
 };
 
 bool form_of(snd_pcm_format_t f, Form &form) {
@@ -198,9 +201,13 @@ snd_pcm_sframes_t dcr_transfer(snd_pcm_extplug_t *ext, const snd_pcm_channel_are
   const bool direct = (d.form == Form::S32 || (d.form == Form::S16 && d.call == Call::Pcm16)) &&
                       interleaved(src, d.channels, d.form == Form::S16 ? 2 : 4) &&
                       interleaved(dst, d.channels, d.form == Form::S16 ? 2 : 4);
-  // A transfer is never longer than the buffer; were it so, it would go in buffer-sized calls.
+  // One library call per period of the stream, or per part of one where a transfer starts or ends
+  // inside it: ALSA moves more than a period at once at times (the first transfer of an mmap
+  // capture takes what the device holds, a whole buffer where it is full), and the silence rule
+  // is then still judged per period, as a stream moved period by period has it.
   for (snd_pcm_uframes_t done = 0; done < size;) {
-    const size_t n = size - done < d.frames ? size_t(size - done) : d.frames;
+    size_t n = d.period - d.phase;
+    if (n > size - done) n = size_t(size - done);
     bool ok;
     if (direct) {
       ok = d.filter.process(d.call, lane(src[0], srcOffset + done).at, lane(dst[0], dstOffset + done).at, n,
@@ -212,6 +219,7 @@ snd_pcm_sframes_t dcr_transfer(snd_pcm_extplug_t *ext, const snd_pcm_channel_are
     }
     if (!ok) return -EIO;
     done += n;
+    d.phase = (d.phase + n) % d.period;
   }
   return snd_pcm_sframes_t(size);
 }
@@ -221,7 +229,7 @@ void release_buffers(Dcr &d) {
   free(d.scratch);
   d.work = nullptr;
   d.scratch = nullptr;
-  d.frames = 0;
+  d.period = 0;
 }
 
 int dcr_hw_params(snd_pcm_extplug_t *ext, snd_pcm_hw_params_t *params) {
@@ -239,14 +247,15 @@ int dcr_hw_params(snd_pcm_extplug_t *ext, snd_pcm_hw_params_t *params) {
            ext->channels);
     return -EINVAL;
   }
-  snd_pcm_uframes_t bufferFrames = 0;
-  int err = snd_pcm_hw_params_get_buffer_size(params, &bufferFrames);
+  snd_pcm_uframes_t period = 0;
+  int dir = 0;
+  const int err = snd_pcm_hw_params_get_period_size(params, &period, &dir);
   if (err < 0) return err;
   const int channels = int(ext->channels);
   const Call call = call_for(d.path, form, ext->rate);
   const size_t wordBytes = call == Call::Pcm16 ? 2 : 4;
   // At most one library call's worth of bytes per piece.
-  size_t frames = bufferFrames;
+  size_t frames = period;
   if (frames > DCR_MAX_BLOCK_BYTES / (wordBytes * size_t(channels))) frames = DCR_MAX_BLOCK_BYTES / (wordBytes * size_t(channels));
   if (frames == 0) return -EINVAL;
   release_buffers(d);
@@ -257,7 +266,8 @@ int dcr_hw_params(snd_pcm_extplug_t *ext, snd_pcm_hw_params_t *params) {
     release_buffers(d);
     return -ENOMEM;
   }
-  d.frames = frames;
+  d.period = frames;
+  d.phase = 0;
   d.form = form;
   d.call = call;
   d.channels = channels;
@@ -277,6 +287,7 @@ int dcr_hw_free(snd_pcm_extplug_t *ext) {
 int dcr_init(snd_pcm_extplug_t *ext) {
   Dcr &d = *static_cast<Dcr *>(ext->private_data);
   if (d.work == nullptr) return -EBADFD;
+  d.phase = 0;
   return d.filter.open(d.channels, ext->rate) ? 0 : -EINVAL;
 }
 
