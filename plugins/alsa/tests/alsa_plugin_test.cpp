@@ -65,7 +65,11 @@ class AlsaPlugin : public ::testing::Test {
                              "pcm.life { type dcr slave.pcm { type file slave.pcm { type null } file \"" + out_ +
                              "\" format raw } }\n"
                              "pcm.fast { @args [ PATH ] @args.PATH { type string default auto } "
-                             "type dcr path $PATH slave.pcm { type null } }\n";
+                             "type dcr path $PATH slave.pcm { type null } }\n"
+                             // Capture from null is whatever its buffer held: read zeros instead.
+                             "pcm.fastin { @args [ PATH ] @args.PATH { type string default auto } "
+                             "type dcr path $PATH slave.pcm { type file slave.pcm { type null } "
+                             "file \"/dev/null\" infile \"/dev/zero\" format raw } }\n";
     snd_input_t *in = nullptr;
     ASSERT_EQ(snd_input_buffer_open(&in, text.data(), ssize_t(text.size())), 0);
     ASSERT_EQ(snd_config_top(&conf_), 0);
@@ -263,7 +267,8 @@ TEST_F(AlsaPlugin, TransfersAllocateNothing) {
           SCOPED_TRACE(std::string(c.path) + " " + snd_pcm_format_name(c.format) + " " + std::to_string(channels) +
                        (stream == SND_PCM_STREAM_CAPTURE ? " capture" : " playback") +
                        (access == SND_PCM_ACCESS_MMAP_INTERLEAVED ? " mmap" : " rw"));
-          const std::string name = std::string("fast:PATH=") + c.path;
+          const std::string name =
+              std::string(stream == SND_PCM_STREAM_CAPTURE ? "fastin" : "fast") + ":PATH=" + c.path;
           ASSERT_EQ(snd_pcm_open_lconf(&pcm_, name.c_str(), stream, 0, conf_), 0);
           setup(access, c.format, channels, kRate);
           const bool mmap = access == SND_PCM_ACCESS_MMAP_INTERLEAVED;
