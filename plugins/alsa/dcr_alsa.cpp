@@ -24,10 +24,11 @@
 // Stream life, chosen so that no history crosses a discontinuity and nothing restarts without one:
 //   hw_params           picks the call for the format, rate and path, and allocates the buffers
 //                       for the buffer size (a new rate, format or channel count comes this way).
-//   prepare (init)      re-opens every instance: history and silence state cleared. An xrun
-//                       recovery, a drop, a drain and a suspend without hardware resume all end in
-//                       prepare, so the stream after them starts clean.
-//   pause / resume      nothing: the stream continues where it stopped, with its history.
+//   prepare, reset      (init) re-opens every instance: history and silence state cleared. An
+//                       xrun recovery, a drop, a drain and a suspend without hardware resume all
+//                       end in prepare, so the stream after them starts clean.
+//   pause / resume      nothing: the stream continues where it stopped, with its history (as
+//                       after a suspend that the hardware resumes).
 //   rewind / forward    nothing: the filter does not step back; rewritten frames follow on the
 //                       state that the frames written before them left.
 // Blocks: one library call per instance for each period of the stream (counted from prepare), in

@@ -142,9 +142,9 @@ void expect_into(dcr_tools::Channels &ch, const Samples &s, size_t first, size_t
   }
 }
 
-// Prepare after a drop and an xrun clears the history (a DC offset passes again at first, as
-// from a new instance); pause and resume keep it.
-TEST_F(AlsaPlugin, PrepareStartsCleanPauseKeepsTheHistory) {
+// Prepare after a drain, an xrun and a drop, and snd_pcm_reset, clear the history (a DC offset
+// passes again at first, as from a new instance); pause and resume keep it.
+TEST_F(AlsaPlugin, PrepareAndResetStartCleanPauseKeepsTheHistory) {
   open("life", SND_PCM_STREAM_PLAYBACK);
   const Samples s = sound(12 * kPeriod);
   dcr_tools::Channels ref;
@@ -169,6 +169,16 @@ TEST_F(AlsaPlugin, PrepareStartsCleanPauseKeepsTheHistory) {
   ASSERT_TRUE(ref.open(kChannels, kRate));
   write(s, 8 * kPeriod, 2 * kPeriod);
   expect_into(ref, s, 8 * kPeriod, 2 * kPeriod, kPeriod, expected);
+  // snd_pcm_reset: the stream's position starts over, and the filter with it.
+  ASSERT_EQ(snd_pcm_drain(pcm_), 0);
+  ASSERT_EQ(snd_pcm_prepare(pcm_), 0);
+  ASSERT_TRUE(ref.open(kChannels, kRate));
+  write(s, 0, kPeriod);
+  expect_into(ref, s, 0, kPeriod, kPeriod, expected);
+  ASSERT_EQ(snd_pcm_reset(pcm_), 0);
+  ASSERT_TRUE(ref.open(kChannels, kRate));
+  write(s, 0, kPeriod);
+  expect_into(ref, s, 0, kPeriod, kPeriod, expected);
   // Drop and prepare.
   ASSERT_EQ(snd_pcm_drain(pcm_), 0);  // what was written so far reaches the file
   ASSERT_EQ(snd_pcm_drop(pcm_), 0);
