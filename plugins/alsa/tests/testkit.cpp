@@ -6,7 +6,8 @@
 //       segment k mod 6 is: sound with a DC offset (0, 1, 3, 5), digital silence (2), and below the
 //       library's silence threshold (4: zero for s16, low-level noise otherwise). With 3 channels
 //       or more, channel 2 stays below the threshold throughout. Each channel has a DC, frequency
-//       and level of its own; s24 carries changing garbage in the container's top byte.
+//       and level of its own; s24 carries changing garbage in the container's top byte; float has
+//       the odd sample beyond +-1, infinite or NaN in the sound.
 //   s24-words IN OUT          S24 containers -> 32-bit words (x * 2^8, top byte ignored)
 //   s24-from-words IN OUT     words -> S24 containers: clamp24(floor((y + 2^7) / 2^8)), sign-extended
 //   float-wav CHANNELS RATE IN OUT   raw 32-bit floats -> an IEEE-float WAV file
@@ -97,7 +98,9 @@ void signal(const std::string &format, int channels, size_t frames, size_t unit,
         const uint32_t container = (uint32_t(v) & 0xFFFFFFu) | uint32_t((i * 37 + size_t(c)) & 0xFF) << 24;
         memcpy(b, &container, 4);
       } else if (format == "float") {
-        const float x = float(double(w) / 2147483648.0);
+        float x = float(double(w) / 2147483648.0);
+        // Now and then in the sound, values the conversion clamps or zeroes.
+        if (!quiet && i % 997 == 5) x = i % 3 == 0 ? 1.5f : i % 3 == 1 ? -INFINITY : NAN;
         memcpy(b, &x, 4);
       } else {
         fail("unknown format " + format);
