@@ -57,9 +57,10 @@ constexpr snd_pcm_uframes_t kPeriod = 480;
 class AlsaPlugin : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/dcr-alsa-test.XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    work_ = dir;
+    const char *tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dcr-alsa-test.XXXXXX";
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+    work_ = pattern;
     out_ = work_ + "/out.raw";
     const std::string text = std::string("pcm_type.dcr { lib \"") + DCR_ALSA_PLUGIN + "\" }\n" +
                              "pcm.life { type dcr slave.pcm { type file slave.pcm { type null } file \"" + out_ +
