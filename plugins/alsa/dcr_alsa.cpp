@@ -120,8 +120,10 @@ Lane lane(const snd_pcm_channel_area_t &a, snd_pcm_uframes_t offset) {
   return {static_cast<unsigned char *>(a.addr) + (a.first + size_t(offset) * a.step) / 8, a.step / 8};
 }
 
-// True when the areas are one interleaved buffer of `bytes`-byte samples, channel c at c * bytes.
+// True when the areas are one interleaved buffer of `bytes`-byte samples, channel c at c * bytes,
+// aligned for the library.
 bool interleaved(const snd_pcm_channel_area_t *a, int channels, unsigned bytes) {
+  if (reinterpret_cast<uintptr_t>(a[0].addr) % bytes != 0 || a[0].first % (bytes * 8) != 0) return false;
   for (int c = 0; c < channels; ++c) {
     if (a[c].addr != a[0].addr || a[c].first != a[0].first + unsigned(c) * bytes * 8 ||
         a[c].step != unsigned(channels) * bytes * 8 || a[c].first % 8 != 0)

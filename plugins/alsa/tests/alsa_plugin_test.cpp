@@ -193,10 +193,12 @@ TEST_F(AlsaPlugin, PrepareAndResetStartCleanPauseKeepsTheHistory) {
   EXPECT_EQ(output(), expected);
 }
 
-// Writes of any length, in both access modes: one library call per period of the stream all the
+// Writes of any length, in every access mode (non-interleaved too, where the samples reach the
+// library through the plugin's own buffer): one library call per period of the stream all the
 // same, so the output is that of blocks of one period.
 TEST_F(AlsaPlugin, WritesOfAnyLengthAreFilteredPeriodByPeriod) {
-  for (const snd_pcm_access_t access : {SND_PCM_ACCESS_RW_INTERLEAVED, SND_PCM_ACCESS_MMAP_INTERLEAVED}) {
+  for (const snd_pcm_access_t access :
+       {SND_PCM_ACCESS_RW_INTERLEAVED, SND_PCM_ACCESS_MMAP_INTERLEAVED, SND_PCM_ACCESS_RW_NONINTERLEAVED}) {
     SCOPED_TRACE(access);
     TearDown();
     SetUp();
@@ -209,6 +211,14 @@ TEST_F(AlsaPlugin, WritesOfAnyLengthAreFilteredPeriodByPeriod) {
       const size_t n = std::min(lengths[k % 8], frames - at);
       if (access == SND_PCM_ACCESS_RW_INTERLEAVED) {
         write(s, at, n);
+      } else if (access == SND_PCM_ACCESS_RW_NONINTERLEAVED) {
+        Samples left(n), right(n);
+        for (size_t f = 0; f < n; ++f) {
+          left[f] = s[(at + f) * kChannels];
+          right[f] = s[(at + f) * kChannels + 1];
+        }
+        void *planes[kChannels] = {left.data(), right.data()};
+        ASSERT_EQ(snd_pcm_writen(pcm_, planes, n), snd_pcm_sframes_t(n));
       } else {
         ASSERT_EQ(snd_pcm_mmap_writei(pcm_, s.data() + at * kChannels, n), snd_pcm_sframes_t(n));
       }
