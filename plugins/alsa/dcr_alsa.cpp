@@ -137,6 +137,16 @@ template <typename Client, typename Word, Word (*convert)(Client)>
 void gather(Dcr &d, const snd_pcm_channel_area_t *areas, snd_pcm_uframes_t offset, size_t frames) {
   const int ch = d.channels;
   unsigned char *const work = static_cast<unsigned char *>(d.work);
+  if (interleaved(areas, ch, sizeof(Client))) {  // one run over the samples
+    const unsigned char *const from = lane(areas[0], offset).at;
+    for (size_t i = 0; i < frames * size_t(ch); ++i) {
+      Client s;
+      memcpy(&s, from + i * sizeof s, sizeof s);
+      const Word w = convert(s);
+      memcpy(work + i * sizeof w, &w, sizeof w);
+    }
+    return;
+  }
   for (int c = 0; c < ch; ++c) {
     const Lane l = lane(areas[c], offset);
     for (size_t f = 0; f < frames; ++f) {
@@ -152,6 +162,16 @@ template <typename Word, typename Client, Client (*convert)(Word)>
 void scatter(Dcr &d, const snd_pcm_channel_area_t *areas, snd_pcm_uframes_t offset, size_t frames) {
   const int ch = d.channels;
   const unsigned char *const work = static_cast<const unsigned char *>(d.work);
+  if (interleaved(areas, ch, sizeof(Client))) {
+    unsigned char *const to = lane(areas[0], offset).at;
+    for (size_t i = 0; i < frames * size_t(ch); ++i) {
+      Word w;
+      memcpy(&w, work + i * sizeof w, sizeof w);
+      const Client s = convert(w);
+      memcpy(to + i * sizeof s, &s, sizeof s);
+    }
+    return;
+  }
   for (int c = 0; c < ch; ++c) {
     const Lane l = lane(areas[c], offset);
     for (size_t f = 0; f < frames; ++f) {
