@@ -80,6 +80,8 @@ class AlsaPlugin : public ::testing::Test {
   void TearDown() override {
     if (pcm_ != nullptr) snd_pcm_close(pcm_);
     if (conf_ != nullptr) snd_config_delete(conf_);
+    pcm_ = nullptr;
+    conf_ = nullptr;
     unlink(out_.c_str());
     rmdir(work_.c_str());
   }
