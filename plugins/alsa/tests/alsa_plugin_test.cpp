@@ -1,0 +1,327 @@
+// SPDX-License-Identifier: Apache-2.0
+// The plugin driven through libasound's own calls, as applications drive it: what prepare, drop,
+// xrun recovery, pause, a new hw_params and writes of any length do to the filter, against the
+// library run directly on the same periods; and the allocations during transfers.
+#include <alsa/asoundlib.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "channels.h"
+#include "dcr.h"
+
+#ifdef DCR_ALSA_COUNT_ALLOCATIONS
+// The process's allocator, counting while a flag is up. The plugin's calls reach these
+// definitions, as the executable's symbols come first in the lookup order.
+extern "C" void *__libc_malloc(size_t);
+extern "C" void *__libc_calloc(size_t, size_t);
+extern "C" void *__libc_realloc(void *, size_t);
+extern "C" void __libc_free(void *);
+namespace {
+thread_local bool g_counting = false;
+thread_local int g_allocator_calls = 0;
+}  // namespace
+extern "C" void *malloc(size_t n) {
+  g_allocator_calls += g_counting;
+  return __libc_malloc(n);
+}
+extern "C" void *calloc(size_t n, size_t size) {
+  g_allocator_calls += g_counting;
+  return __libc_calloc(n, size);
+}
+extern "C" void *realloc(void *p, size_t n) {
+  g_allocator_calls += g_counting;
+  return __libc_realloc(p, n);
+}
+extern "C" void free(void *p) {
+  g_allocator_calls += g_counting && p != nullptr;
+  __libc_free(p);
+}
+#endif
+
+namespace {
+
+using dcr_tools::Call;
+using Samples = std::vector<int16_t>;
+
+constexpr unsigned kRate = 48000;
+constexpr int kChannels = 2;
+constexpr snd_pcm_uframes_t kPeriod = 480;
+
+// A private configuration: the plugin from the build tree, its output through the file plugin
+// into `out` (raw), and a plain null slave.
+class AlsaPlugin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char *tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dcr-alsa-test.XXXXXX";
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+    work_ = pattern;
+    out_ = work_ + "/out.raw";
+    const std::string text = std::string("pcm_type.dcr { lib \"") + DCR_ALSA_PLUGIN + "\" }\n" +
+                             "pcm.life { type dcr slave.pcm { type file slave.pcm { type null } file \"" + out_ +
+                             "\" format raw } }\n"
+                             "pcm.fast { @args [ PATH ] @args.PATH { type string default auto } "
+                             "type dcr path $PATH slave.pcm { type null } }\n"
+                             // Capture from null is whatever its buffer held: read zeros instead.
+                             "pcm.fastin { @args [ PATH ] @args.PATH { type string default auto } "
+                             "type dcr path $PATH slave.pcm { type file slave.pcm { type null } "
+                             "file \"/dev/null\" infile \"/dev/zero\" format raw } }\n";
+    snd_input_t *in = nullptr;
+    ASSERT_EQ(snd_input_buffer_open(&in, text.data(), ssize_t(text.size())), 0);
+    ASSERT_EQ(snd_config_top(&conf_), 0);
+    ASSERT_EQ(snd_config_load(conf_, in), 0);
+    snd_input_close(in);
+  }
+  void TearDown() override {
+    if (pcm_ != nullptr) snd_pcm_close(pcm_);
+    if (conf_ != nullptr) snd_config_delete(conf_);
+    pcm_ = nullptr;
+    conf_ = nullptr;
+    unlink(out_.c_str());
+    rmdir(work_.c_str());
+  }
+
+  // Opens `name` and sets it up: interleaved access, the format, channels and rate, periods of
+  // kPeriod in a buffer of four.
+  void open(const char *name, snd_pcm_stream_t stream, snd_pcm_access_t access = SND_PCM_ACCESS_RW_INTERLEAVED) {
+    ASSERT_EQ(snd_pcm_open_lconf(&pcm_, name, stream, 0, conf_), 0);
+    setup(access, SND_PCM_FORMAT_S16_LE, kChannels, kRate);
+  }
+  void setup(snd_pcm_access_t access, snd_pcm_format_t format, unsigned channels, unsigned rate) {
+    snd_pcm_hw_params_t *hw;
+    snd_pcm_hw_params_alloca(&hw);
+    ASSERT_EQ(snd_pcm_hw_params_any(pcm_, hw), 0);
+    ASSERT_EQ(snd_pcm_hw_params_set_access(pcm_, hw, access), 0);
+    ASSERT_EQ(snd_pcm_hw_params_set_format(pcm_, hw, format), 0);
+    ASSERT_EQ(snd_pcm_hw_params_set_channels(pcm_, hw, channels), 0);
+    ASSERT_EQ(snd_pcm_hw_params_set_rate(pcm_, hw, rate, 0), 0);
+    ASSERT_EQ(snd_pcm_hw_params_set_period_size(pcm_, hw, kPeriod, 0), 0);
+    ASSERT_EQ(snd_pcm_hw_params_set_buffer_size(pcm_, hw, 4 * kPeriod), 0);
+    ASSERT_EQ(snd_pcm_hw_params(pcm_, hw), 0);  // prepares too
+  }
+  void write(const Samples &s, size_t first, size_t frames) {
+    ASSERT_EQ(snd_pcm_writei(pcm_, s.data() + first * kChannels, frames), snd_pcm_sframes_t(frames));
+  }
+  std::vector<unsigned char> output() {
+    FILE *f = fopen(out_.c_str(), "rb");
+    std::vector<unsigned char> bytes;
+    if (f == nullptr) return bytes;
+    unsigned char buf[4096];
+    for (size_t got; (got = fread(buf, 1, sizeof buf, f)) > 0;) bytes.insert(bytes.end(), buf, buf + got);
+    fclose(f);
+    return bytes;
+  }
+
+  std::string work_, out_;
+  snd_config_t *conf_ = nullptr;
+  snd_pcm_t *pcm_ = nullptr;
+};
+
+// Stereo 16-bit sound on a DC offset, with a stretch of digital silence in the middle.
+Samples sound(size_t frames) {
+  Samples s(frames * kChannels);
+  for (size_t i = 0; i < frames; ++i) {
+    const bool silent = i % 4800 >= 2400 && i % 4800 < 3360;
+    for (int c = 0; c < kChannels; ++c)
+      s[i * kChannels + size_t(c)] = silent ? 0 : int16_t(3000 + 1000 * c + int((i * (7 + 3 * size_t(c))) % 4001) - 2000);
+  }
+  return s;
+}
+
+// The library on frames [first, first + frames) in blocks of `block`, continuing `ch`.
+void expect_into(dcr_tools::Channels &ch, const Samples &s, size_t first, size_t frames, size_t block,
+                 std::vector<unsigned char> &expected) {
+  for (size_t at = 0; at < frames; at += block) {
+    const size_t n = std::min(block, frames - at);
+    Samples out(n * kChannels);
+    ASSERT_TRUE(ch.process(Call::Pcm16, s.data() + (first + at) * kChannels, out.data(), n, nullptr));
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(out.data());
+    expected.insert(expected.end(), b, b + out.size() * sizeof(int16_t));
+  }
+}
+
+// Prepare after a drain, an xrun and a drop, and snd_pcm_reset, clear the history (a DC offset
+// passes again at first, as from a new instance); pause and resume keep it.
+TEST_F(AlsaPlugin, PrepareAndResetStartCleanPauseKeepsTheHistory) {
+  open("life", SND_PCM_STREAM_PLAYBACK);
+  const Samples s = sound(12 * kPeriod);
+  dcr_tools::Channels ref;
+  ASSERT_TRUE(ref.open(kChannels, kRate));
+  std::vector<unsigned char> expected;
+
+  write(s, 0, 3 * kPeriod);
+  expect_into(ref, s, 0, 3 * kPeriod, kPeriod, expected);
+  // Pause and resume: the stream goes on with its history.
+  ASSERT_EQ(snd_pcm_pause(pcm_, 1), 0);
+  ASSERT_EQ(snd_pcm_pause(pcm_, 0), 0);
+  write(s, 3 * kPeriod, 3 * kPeriod);
+  expect_into(ref, s, 3 * kPeriod, 3 * kPeriod, kPeriod, expected);
+  // Drain, then prepare: a new stream.
+  ASSERT_EQ(snd_pcm_drain(pcm_), 0);
+  ASSERT_EQ(snd_pcm_prepare(pcm_), 0);
+  ASSERT_TRUE(ref.open(kChannels, kRate));
+  write(s, 6 * kPeriod, 2 * kPeriod);
+  expect_into(ref, s, 6 * kPeriod, 2 * kPeriod, kPeriod, expected);
+  // An xrun's recovery, as applications do it.
+  ASSERT_EQ(snd_pcm_recover(pcm_, -EPIPE, 1), 0);
+  ASSERT_TRUE(ref.open(kChannels, kRate));
+  write(s, 8 * kPeriod, 2 * kPeriod);
+  expect_into(ref, s, 8 * kPeriod, 2 * kPeriod, kPeriod, expected);
+  // snd_pcm_reset: the stream's position starts over, and the filter with it.
+  ASSERT_EQ(snd_pcm_drain(pcm_), 0);
+  ASSERT_EQ(snd_pcm_prepare(pcm_), 0);
+  ASSERT_TRUE(ref.open(kChannels, kRate));
+  write(s, 0, kPeriod);
+  expect_into(ref, s, 0, kPeriod, kPeriod, expected);
+  ASSERT_EQ(snd_pcm_reset(pcm_), 0);
+  ASSERT_TRUE(ref.open(kChannels, kRate));
+  write(s, 0, kPeriod);
+  expect_into(ref, s, 0, kPeriod, kPeriod, expected);
+  // Drop and prepare.
+  ASSERT_EQ(snd_pcm_drain(pcm_), 0);  // what was written so far reaches the file
+  ASSERT_EQ(snd_pcm_drop(pcm_), 0);
+  ASSERT_EQ(snd_pcm_prepare(pcm_), 0);
+  ASSERT_TRUE(ref.open(kChannels, kRate));
+  write(s, 10 * kPeriod, 2 * kPeriod);
+  expect_into(ref, s, 10 * kPeriod, 2 * kPeriod, kPeriod, expected);
+  ASSERT_EQ(snd_pcm_drain(pcm_), 0);
+  snd_pcm_close(pcm_);
+  pcm_ = nullptr;
+  EXPECT_EQ(output(), expected);
+}
+
+// Writes of any length, in every access mode (non-interleaved too, where the samples reach the
+// library through the plugin's own buffer): one library call per period of the stream all the
+// same, so the output is that of blocks of one period.
+TEST_F(AlsaPlugin, WritesOfAnyLengthAreFilteredPeriodByPeriod) {
+  for (const snd_pcm_access_t access :
+       {SND_PCM_ACCESS_RW_INTERLEAVED, SND_PCM_ACCESS_MMAP_INTERLEAVED, SND_PCM_ACCESS_RW_NONINTERLEAVED}) {
+    SCOPED_TRACE(access);
+    TearDown();
+    SetUp();
+    open("life", SND_PCM_STREAM_PLAYBACK, access);
+    const size_t frames = 20 * kPeriod;
+    const Samples s = sound(frames);
+    const size_t lengths[] = {100, 333, 7, 960, 1, 1919, 480, 17};
+    size_t at = 0;
+    for (size_t k = 0; at < frames; ++k) {
+      const size_t n = std::min(lengths[k % 8], frames - at);
+      if (access == SND_PCM_ACCESS_RW_INTERLEAVED) {
+        write(s, at, n);
+      } else if (access == SND_PCM_ACCESS_RW_NONINTERLEAVED) {
+        Samples left(n), right(n);
+        for (size_t f = 0; f < n; ++f) {
+          left[f] = s[(at + f) * kChannels];
+          right[f] = s[(at + f) * kChannels + 1];
+        }
+        void *planes[kChannels] = {left.data(), right.data()};
+        ASSERT_EQ(snd_pcm_writen(pcm_, planes, n), snd_pcm_sframes_t(n));
+      } else {
+        ASSERT_EQ(snd_pcm_mmap_writei(pcm_, s.data() + at * kChannels, n), snd_pcm_sframes_t(n));
+      }
+      at += n;
+    }
+    ASSERT_EQ(snd_pcm_drain(pcm_), 0);
+    snd_pcm_close(pcm_);
+    pcm_ = nullptr;
+    dcr_tools::Channels ref;
+    ASSERT_TRUE(ref.open(kChannels, kRate));
+    std::vector<unsigned char> expected;
+    expect_into(ref, s, 0, frames, kPeriod, expected);
+    EXPECT_EQ(output(), expected);
+  }
+}
+
+// A new hw_params on the same handle (here mono S32 at 96000 Hz after stereo S16 at 48000 Hz)
+// re-opens the filter for the new stream.
+TEST_F(AlsaPlugin, NewHwParamsReopensForTheNewStream) {
+  open("life", SND_PCM_STREAM_PLAYBACK);
+  const Samples s = sound(4 * kPeriod);
+  write(s, 0, 4 * kPeriod);
+  ASSERT_EQ(snd_pcm_drain(pcm_), 0);
+  ASSERT_EQ(snd_pcm_hw_free(pcm_), 0);
+  setup(SND_PCM_ACCESS_RW_INTERLEAVED, SND_PCM_FORMAT_S32_LE, 1, 96000);
+  std::vector<int32_t> words(4 * kPeriod);
+  for (size_t i = 0; i < words.size(); ++i) words[i] = int32_t(uint32_t(int32_t(s[i * 2])) << 16);
+  ASSERT_EQ(snd_pcm_writei(pcm_, words.data(), words.size()), snd_pcm_sframes_t(words.size()));
+  ASSERT_EQ(snd_pcm_drain(pcm_), 0);
+  snd_pcm_close(pcm_);
+  pcm_ = nullptr;
+
+  std::vector<unsigned char> expected;
+  dcr_tools::Channels ref;
+  ASSERT_TRUE(ref.open(kChannels, kRate));
+  expect_into(ref, s, 0, 4 * kPeriod, kPeriod, expected);
+  ASSERT_TRUE(ref.open(1, 96000));
+  for (size_t at = 0; at < words.size(); at += kPeriod) {
+    std::vector<int32_t> out(kPeriod);
+    ASSERT_TRUE(ref.process(Call::HighPrecision32, words.data() + at, out.data(), kPeriod, nullptr));
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(out.data());
+    expected.insert(expected.end(), b, b + out.size() * sizeof(int32_t));
+  }
+  EXPECT_EQ(output(), expected);
+}
+
+#ifdef DCR_ALSA_COUNT_ALLOCATIONS
+// Transfers allocate nothing: every format on every path it takes, 1, 2 and 6 channels, both
+// directions, read/write and mmap, counted across libasound's calls around them.
+TEST_F(AlsaPlugin, TransfersAllocateNothing) {
+  struct Case {
+    const char *path;
+    snd_pcm_format_t format;
+  };
+  const Case cases[] = {
+      {"auto", SND_PCM_FORMAT_S16_LE},        {"16", SND_PCM_FORMAT_S16_LE},
+      {"first-order", SND_PCM_FORMAT_S16_LE}, {"auto", SND_PCM_FORMAT_S32_LE},
+      {"auto", SND_PCM_FORMAT_S24_LE},        {"auto", SND_PCM_FORMAT_FLOAT_LE},
+      {"high-precision", SND_PCM_FORMAT_S32_LE}, {"high-precision", SND_PCM_FORMAT_FLOAT_LE},
+  };
+  std::vector<unsigned char> buffer(8 * kPeriod * 6 * 4);
+  for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = (unsigned char)(i * 131 + 7);
+  for (const Case &c : cases) {
+    for (const unsigned channels : {1u, 2u, 6u}) {
+      for (const snd_pcm_stream_t stream : {SND_PCM_STREAM_PLAYBACK, SND_PCM_STREAM_CAPTURE}) {
+        for (const snd_pcm_access_t access : {SND_PCM_ACCESS_RW_INTERLEAVED, SND_PCM_ACCESS_MMAP_INTERLEAVED}) {
+          SCOPED_TRACE(std::string(c.path) + " " + snd_pcm_format_name(c.format) + " " + std::to_string(channels) +
+                       (stream == SND_PCM_STREAM_CAPTURE ? " capture" : " playback") +
+                       (access == SND_PCM_ACCESS_MMAP_INTERLEAVED ? " mmap" : " rw"));
+          const std::string name =
+              std::string(stream == SND_PCM_STREAM_CAPTURE ? "fastin" : "fast") + ":PATH=" + c.path;
+          ASSERT_EQ(snd_pcm_open_lconf(&pcm_, name.c_str(), stream, 0, conf_), 0);
+          setup(access, c.format, channels, kRate);
+          const bool mmap = access == SND_PCM_ACCESS_MMAP_INTERLEAVED;
+          const bool capture = stream == SND_PCM_STREAM_CAPTURE;
+          if (capture) {
+            ASSERT_EQ(snd_pcm_start(pcm_), 0);
+          }
+          g_allocator_calls = 0;
+          g_counting = true;
+          for (int k = 0; k < 8; ++k) {
+            const snd_pcm_uframes_t n = k % 2 ? kPeriod : 333;
+            snd_pcm_sframes_t done;
+            if (capture)
+              done = mmap ? snd_pcm_mmap_readi(pcm_, buffer.data(), n) : snd_pcm_readi(pcm_, buffer.data(), n);
+            else
+              done = mmap ? snd_pcm_mmap_writei(pcm_, buffer.data(), n) : snd_pcm_writei(pcm_, buffer.data(), n);
+            if (done != snd_pcm_sframes_t(n)) {
+              g_counting = false;
+              FAIL() << "transfer returned " << done;
+            }
+          }
+          g_counting = false;
+          EXPECT_EQ(g_allocator_calls, 0);
+          snd_pcm_close(pcm_);
+          pcm_ = nullptr;
+        }
+      }
+    }
+  }
+}
+#endif
+
+}  // namespace
