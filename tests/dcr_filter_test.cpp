@@ -174,6 +174,9 @@ std::vector<int16_t> to16(const std::vector<int32_t> &w) {
   return s;
 }
 
+// A word as 24-bit output keeps it: rounded to 24 bits as the 16-bit narrowing rounds, saturating.
+int32_t round24(int32_t y) { return int32_t(std::min<int64_t>((int64_t(y) + 128) >> 8, 0x7FFFFF) * 256); }
+
 // What the library gives for a file's samples in blocks of `blockMs`, written back in the file's
 // own format; `widen` runs 16-bit samples through the 32-bit first-order call as dcr-filter's
 // --path first-order does.
@@ -207,6 +210,9 @@ void expected_output(const std::string &in, const std::string &out, double block
         DCR_Process_24_High_Precision(h, i32.data(), &bytes, o32.data(), &room);
       } else {
         DCR_Process_24(h, i32.data(), &bytes, o32.data(), &room);
+      }
+      if ((info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24) {
+        for (size_t i = 0; i < n; ++i) o32[i] = round24(o32[i]);  // the tool rounds where libsndfile would truncate
       }
       sf_writef_int(o, o32.data(), got);
     }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// Reading IN and encoding OUT: through libsndfile for containers, directly for headerless PCM.
+// Reading IN: through libsndfile for containers, directly for headerless PCM (sound_out.h writes).
 //
 // SoundIn checks what it delivered against what the container declares (taken from the header
 // itself, for a file and for a pipe), so a truncated file is an error whatever
@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "chunks.h"
 #include "declared.h"
 #include "options.h"
 
@@ -39,6 +40,14 @@ class SoundIn {
   size_t sampleBytes() const { return sampleBytes_; }  // as read into memory: 2, 4 or 8
   const struct stat *identity() const { return haveIdentity_ ? &identity_ : nullptr; }
   int64_t declaredFrames() const { return declaredFrames_; }  // -1: unknown
+  // The container's chunks apart from the audio (chunks.h); from a file with those after the
+  // audio, from a stream with those before it.
+  const Layout &layout() const { return layout_; }
+  // After the last read: the layout with the chunks after the audio (from a stream, once they
+  // have arrived).
+  Layout finished_layout();
+  // A string libsndfile read from the container (SF_STR_*), or nullptr.
+  const char *string(int type) const { return sf_ != nullptr ? sf_get_string(sf_, type) : nullptr; }
 
   // Reads up to `frames` whole frames into `buf` (int16_t, int32_t or double per sample()); fewer
   // only at the end. Headerless input may leave a partial frame at its very end: its bytes follow
@@ -77,27 +86,11 @@ class SoundIn {
     unsigned char bytes[8] = {};
   } patched_;
   int ownedFd_ = -1;  // a spooled stream, closed with the input
+  Layout layout_;
+  Trailer trailer_;  // the chunks after a stream's audio, taken aside by the pump
+  bool tailFromPump_ = false;
   std::atomic<bool> pumpDone_{false}, closing_{false};
   std::string pumpError_;
-};
-
-class SoundOut {
- public:
-  // Writes the input's format into `fd` (seekable for containers), named `name` in messages.
-  SoundOut(const SoundIn &in, int fd, const std::string &name);
-  ~SoundOut();
-  SoundOut(const SoundOut &) = delete;
-  SoundOut &operator=(const SoundOut &) = delete;
-
-  void write(const void *buf, size_t frames, size_t partialBytes);
-  void close();  // flushes the container's header and everything buffered
-
- private:
-  std::string name_;
-  SNDFILE *sf_ = nullptr;
-  int fd_;
-  size_t frameBytes_;
-  Sample sample_;
 };
 
 }  // namespace dcr_filter
