@@ -673,3 +673,241 @@ TEST_F(Tool, DoubleDashEndsTheOptionsAndVersionNamesTheLibrary) {
             std::string::npos)
       << v.out;
 }
+
+namespace {
+
+std::string le(uint64_t v, int n) {
+  std::string s(size_t(n), '\0');
+  for (int i = 0; i < n; ++i) s[size_t(i)] = char(v >> (8 * i));
+  return s;
+}
+std::string be(uint64_t v, int n) {
+  std::string s = le(v, n);
+  std::reverse(s.begin(), s.end());
+  return s;
+}
+
+// A RIFF or AIFF chunk: id, size, body and the pad byte an odd size needs.
+std::string chunk(const std::string &id, const std::string &body, bool bigEndian = false) {
+  return id + (bigEndian ? be(body.size(), 4) : le(body.size(), 4)) + body + (body.size() % 2 ? std::string(1, '\0') : "");
+}
+
+const std::string kW64Tail("\xF3\xAC\xD3\x11\x8C\xD1\x00\xC0\x4F\x8E\xDB\x8A", 12);
+
+// A Wave64 chunk: a GUID that begins with `id`, a size that counts its 24-byte header, padding to 8.
+std::string w64_chunk(const std::string &id, const std::string &body) {
+  return id + kW64Tail + le(24 + body.size(), 8) + body + std::string((8 - body.size() % 8) % 8, '\0');
+}
+
+std::string fmt_body(int tag, int channels, int bits, int valid = 0, uint32_t mask = 0, bool bigEndian = false) {
+  auto n = [&](uint64_t v, int k) { return bigEndian ? be(v, k) : le(v, k); };
+  const int align = channels * bits / 8;
+  std::string b = n(uint16_t(tag), 2) + n(uint16_t(channels), 2) + n(48000, 4) + n(uint32_t(48000 * align), 4) +
+                  n(uint16_t(align), 2) + n(uint16_t(bits), 2);
+  if (tag == 0xFFFE)
+    b += n(22, 2) + n(uint16_t(valid), 2) + n(mask, 4) + std::string("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 16);
+  return b;
+}
+
+// The test signal's first `frames` frames as file bytes: 16 or 24 bits, either byte order.
+std::string audio_bytes(const std::vector<int32_t> &w, int bytes, bool bigEndian) {
+  std::string s;
+  for (const int32_t x : w) {
+    const uint32_t v = uint32_t(x) >> (32 - 8 * bytes);
+    s += bigEndian ? be(v, bytes) : le(v, bytes);
+  }
+  return s;
+}
+
+std::string riff_file(const std::string &form, const std::string &before, const std::string &audio, const std::string &after,
+                      bool bigEndian = false) {
+  const std::string body = "WAVE" + before + chunk("data", audio, bigEndian) + after;
+  return form + (bigEndian ? be(body.size(), 4) : le(body.size(), 4)) + body;
+}
+
+std::string rf64_file(const std::string &before, const std::string &audio, const std::string &after, uint64_t frames) {
+  const std::string rest = before + "data" + le(0xFFFFFFFF, 4) + audio + (audio.size() % 2 ? std::string(1, '\0') : "") + after;
+  const uint64_t total = 12 + 36 + rest.size();
+  return "RF64" + le(0xFFFFFFFF, 4) + "WAVE" + chunk("ds64", le(total - 8, 8) + le(audio.size(), 8) + le(frames, 8) + le(0, 4)) + rest;
+}
+
+std::string w64_file(const std::string &before, const std::string &audio, const std::string &after) {
+  const std::string rest = "wave" + kW64Tail + before + w64_chunk("data", audio) + after;
+  const std::string riffGuid("riff\x2E\x91\xCF\x11\xA5\xD6\x28\xDB\x04\xC1\x00\x00", 16);
+  return riffGuid + le(24 + rest.size(), 8) + rest;
+}
+
+// AIFF's COMM body; AIFC's names a compression type too.
+std::string comm_body(int channels, uint32_t frames, int bits, const std::string &compression = "") {
+  std::string b = be(uint16_t(channels), 2) + be(frames, 4) + be(uint16_t(bits), 2) + std::string("\x40\x0E\xBB\x80\0\0\0\0\0\0", 10);
+  if (!compression.empty()) b += compression + std::string("\x04", 1) + "name" + std::string(1, '\0');
+  return b;
+}
+
+std::string aiff_file(const std::string &form, const std::string &before, const std::string &audio, const std::string &after) {
+  const std::string body = form + before + chunk("SSND", be(0, 4) + be(0, 4) + audio, true) + after;
+  return "FORM" + be(body.size(), 4) + body;
+}
+
+// The chunks of a WAV, RF64, Wave64 or AIFF file, whole, in order; the audio chunk as its id
+// alone (its size and bytes are the audio's, checked apart), and no ds64 (made anew).
+std::vector<std::string> chunks_of(const std::string &f) {
+  std::vector<std::string> out;
+  const bool w64 = f.compare(0, 4, "riff") == 0, aiff = f.compare(0, 4, "FORM") == 0, big = aiff || f.compare(0, 4, "RIFX") == 0;
+  auto size_at = [&](size_t at) -> uint64_t {
+    uint64_t v = 0;
+    for (int i = 0; i < (w64 ? 8 : 4); ++i) {
+      const int k = big ? i : (w64 ? 7 : 3) - i;
+      v = v << 8 | (unsigned char)f[at + (w64 ? 16 : 4) + size_t(k)];
+    }
+    return v;
+  };
+  for (size_t at = w64 ? 40 : 12; at + (w64 ? 24 : 8) <= f.size();) {
+    const std::string id = f.substr(at, 4);
+    uint64_t size = size_at(at);
+    if (!w64 && !aiff && id == "data" && size == 0xFFFFFFFF) {  // RF64's size in its ds64, or a stream's to the end
+      size = f.compare(12, 4, "ds64") == 0 ? uint64_t((unsigned char)f[28]) | uint64_t((unsigned char)f[29]) << 8 |
+                                                 uint64_t((unsigned char)f[30]) << 16 | uint64_t((unsigned char)f[31]) << 24
+                                           : f.size() - at - 8;
+    }
+    const uint64_t whole = w64 ? (size + 7) / 8 * 8 : 8 + size + (size & 1);
+    if (id == "data" || id == "SSND") {
+      out.push_back(id);
+    } else if (id != "ds64") {
+      out.push_back(f.substr(at, size_t(whole)));
+    }
+    at += size_t(whole);
+  }
+  return out;
+}
+
+// What the tool's output holds, as libsndfile's 32-bit words.
+std::vector<int32_t> words_in(const std::string &p) {
+  SF_INFO info{};
+  SNDFILE *f = sf_open(p.c_str(), SFM_READ, &info);
+  if (f == nullptr) return {};
+  std::vector<int32_t> w(size_t(info.frames * info.channels));
+  sf_readf_int(f, w.data(), info.frames);
+  sf_close(f);
+  return w;
+}
+
+// The library's output for a file in 10 ms blocks, as words kept to `bits` (rounded as the tool
+// rounds); 16-bit files through DCR_Process.
+std::vector<int32_t> filtered_words(const std::string &in, int bits) {
+  SF_INFO info{};
+  SNDFILE *f = sf_open(in.c_str(), SFM_READ, &info);
+  EXPECT_NE(f, nullptr) << in;
+  if (f == nullptr) return {};
+  const bool pcm16 = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+  alignas(8) unsigned char block[DCR_INSTANCE_BYTES];
+  DCR_State *h = DCR_Open(block, info.channels, uint32_t(info.samplerate), 0);
+  const sf_count_t frames = info.samplerate / 100;
+  std::vector<int32_t> out, w(size_t(frames * info.channels));
+  std::vector<int16_t> s(w.size());
+  for (sf_count_t got; (got = pcm16 ? sf_readf_short(f, s.data(), frames) : sf_readf_int(f, w.data(), frames)) > 0;) {
+    const size_t n = size_t(got * info.channels);
+    uint32_t bytes = uint32_t(n * (pcm16 ? 2 : 4)), room = bytes;
+    if (pcm16) {
+      DCR_Process(h, s.data(), &bytes, s.data(), &room);
+      for (size_t i = 0; i < n; ++i) out.push_back(int32_t(s[i]) * 65536);
+    } else {
+      DCR_Process_24(h, w.data(), &bytes, w.data(), &room);
+      const int shift = 32 - bits;
+      for (size_t i = 0; i < n; ++i)
+        out.push_back(int32_t(std::min<int64_t>((int64_t(w[i]) + (int64_t(1) << (shift - 1))) >> shift, (int64_t(1) << (bits - 1)) - 1) *
+                              (int64_t(1) << shift)));
+    }
+  }
+  sf_close(f);
+  return out;
+}
+
+}  // namespace
+
+// Every chunk but the format's fields that follow the audio and the audio itself travels through
+// byte for byte and in its place, before and after the audio, from a file and through a pipe:
+// BWF's bext, iXML, LIST INFO and adtl, cue, JUNK, fact, smpl, inst and unknown chunks, odd sizes
+// with their pad bytes; extensible channel masks and valid bits; RIFX, RF64, Wave64; AIFF and AIFC
+// (FVER, COMT, MARK, NAME, AUTH, ANNO, (c), APPL, ID3). The audio is the library's, rounded to the
+// bits the file keeps, and nothing is warned about.
+TEST_F(Tool, EveryChunkIsCarriedOverInItsPlace) {
+  const std::vector<int32_t> stereo = test_signal(2, 48000, 21), mono = test_signal(1, 48000, 22);
+  const uint64_t frames = stereo.size() / 2;
+  std::string bext = std::string("a description") + std::string(256 - 13, '\0') + "an originator" + std::string(32 - 13, '\0') +
+                     std::string(32, 'r') + "2026-12-2501:02:03" + le(123456789, 8) + le(2, 2) + std::string(64 + 10 + 180, '\0') +
+                     "coding history\r\n";
+  const std::string info = chunk("LIST", "INFO" + chunk("INAM", "a title") + chunk("IART", "an artist\0"));
+  const std::string cue = chunk("cue ", le(1, 4) + le(1, 4) + le(4800, 4) + "data" + le(0, 4) + le(0, 4) + le(4800, 4));
+  const std::string adtl = chunk("LIST", "adtl" + chunk("labl", le(1, 4) + "first marker"));
+  const std::string odd = chunk("odd ", "abc");
+  const std::string ixml = chunk("iXML", "<BWFXML><PROJECT>p</PROJECT></BWFXML>");
+  const std::string a16 = audio_bytes(stereo, 2, false);
+  struct Case {
+    std::string name, bytes;
+    int bits;  // kept of each word
+    int channels;
+  };
+  const Case cases[] = {
+      {"bwf.wav",
+       riff_file("RIFF",
+                 chunk("JUNK", std::string(28, '\0')) + chunk("fmt ", fmt_body(1, 2, 16)) + chunk("bext", bext) + ixml +
+                     chunk("fact", le(frames, 4)) + info + cue + odd,
+                 a16, adtl + chunk("zzzz", "after the audio") + odd),
+       16, 2},
+      {"mono-fl.wav", riff_file("RIFF", chunk("fmt ", fmt_body(0xFFFE, 1, 24, 20, 0x1)) + chunk("smpl", std::string(36, '\1')),
+                                audio_bytes(mono, 3, false), chunk("inst", "1234567")),
+       20, 1},
+      {"side.wav", riff_file("RIFF", chunk("fmt ", fmt_body(0xFFFE, 2, 24, 24, 0x600)), audio_bytes(stereo, 3, false), ""), 24, 2},
+      {"big.rifx", riff_file("RIFX", chunk("fmt ", fmt_body(1, 2, 16, 0, 0, true), true) + chunk("LIST", "INFO", true),
+                             audio_bytes(stereo, 2, true), chunk("zzzz", "x", true), true),
+       16, 2},
+      {"bwf.rf64", rf64_file(chunk("fmt ", fmt_body(1, 2, 16)) + chunk("bext", bext), a16, adtl, frames), 16, 2},
+      {"chunks.w64", w64_file(w64_chunk("fmt ", fmt_body(1, 2, 16)) + w64_chunk("levl", "odd sized"), a16, w64_chunk("zzzz", "after")),
+       16, 2},
+      {"marked.aiff",
+       aiff_file("AIFF",
+                 chunk("COMM", comm_body(2, uint32_t(frames), 16), true) + chunk("COMT", be(1, 2) + be(0, 4) + be(0, 2) + be(3, 2) + "abc\0", true) +
+                     chunk("MARK", be(1, 2) + be(1, 2) + be(4800, 4) + "\x05mark1", true) + chunk("NAME", "a name", true) +
+                     chunk("AUTH", "an author", true) + chunk("ANNO", "a note", true) + chunk("(c) ", "2026", true) +
+                     chunk("APPL", "dcrtsome data", true) + chunk("ID3 ", "ID3\x04\0\0\0\0\0\0", true) + chunk("zzzz", "odd", true),
+                 audio_bytes(stereo, 2, true), chunk("INST", std::string(20, '\2'), true)),
+       16, 2},
+      {"sowt.aifc",
+       aiff_file("AIFC",
+                 chunk("FVER", be(0xA2805140, 4), true) + chunk("COMM", comm_body(1, uint32_t(mono.size()), 16, "sowt"), true) +
+                     chunk("COMT", be(0, 2), true) + chunk("MARK", be(0, 2), true),
+                 audio_bytes(mono, 2, false), ""),
+       16, 1},
+      {"in24.aifc",
+       aiff_file("AIFC",
+                 chunk("FVER", be(0xA2805140, 4), true) + chunk("COMM", comm_body(1, uint32_t(mono.size()), 24, "NONE"), true),
+                 audio_bytes(mono, 3, true), chunk("COMT", be(0, 2), true)),
+       24, 1},
+  };
+  for (const Case &c : cases) {
+    for (const bool viaPipe : {false, true}) {
+      SCOPED_TRACE(c.name + (viaPipe ? " through a pipe" : ""));
+      const std::string in = path(c.name), out = path("out-" + c.name);
+      write_file(in, c.bytes);
+      ASSERT_GT(frames_in(in), 0) << "libsndfile reads the test's own file";
+      Io io;
+      io.inPipe = viaPipe ? &c.bytes : nullptr;
+      const Result r = run_tool({viaPipe ? "-" : in, out}, io);
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+      const std::string got = read_file(out);
+      EXPECT_EQ(got.substr(0, 4), c.bytes.substr(0, 4));
+      EXPECT_EQ(chunks_of(got), chunks_of(c.bytes));
+      EXPECT_EQ(got.size(), c.bytes.size());
+      // libsndfile reads Wave64's chunks after the audio as more of it: the test's frames only.
+      std::vector<int32_t> want = filtered_words(in, c.bits), have = words_in(out);
+      const size_t samples = size_t(frames) * size_t(c.channels);
+      ASSERT_GE(want.size(), samples);
+      ASSERT_GE(have.size(), samples);
+      want.resize(samples);
+      have.resize(samples);
+      EXPECT_EQ(have, want);
+    }
+  }
+}

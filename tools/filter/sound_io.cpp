@@ -213,6 +213,7 @@ void SoundIn::open(const Options &o) {
   }
 
   const uint64_t frameBytes = uint64_t(file_sample_bytes(subtype)) * uint64_t(channels_);
+  if (layout_.family != Layout::kNone && layout_.lengthKnown) audioFrames_ = int64_t(layout_.dataBytes / frameBytes);
   if (declared.kind == Declared::kBytes) {
     declaredFrames_ = int64_t(declared.count / frameBytes);
   } else if (declared.kind == Declared::kFrames) {
@@ -325,6 +326,11 @@ size_t SoundIn::read(void *buf, size_t frames, size_t &partialBytes) {
     }
     return got / frameBytes;
   }
+  if (audioFrames_ >= 0) {
+    // libsndfile may take the chunks after the audio for more of it (Wave64's): stop at its end.
+    frames = size_t(std::min<uint64_t>(frames, uint64_t(audioFrames_) - std::min(uint64_t(audioFrames_), delivered_)));
+    if (frames == 0) return 0;
+  }
   size_t done = 0;
   while (done < frames) {
     const sf_count_t want = sf_count_t(frames - done);
@@ -341,6 +347,7 @@ size_t SoundIn::read(void *buf, size_t frames, size_t &partialBytes) {
     }
     done += size_t(got);
   }
+  delivered_ += done;
   return done;
 }
 

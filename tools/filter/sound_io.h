@@ -89,6 +89,8 @@ class SoundIn {
   Layout layout_;
   Trailer trailer_;  // the chunks after a stream's audio, taken aside by the pump
   bool tailFromPump_ = false;
+  int64_t audioFrames_ = -1;  // where the layout knows the audio's length: its frames
+  uint64_t delivered_ = 0;
   std::atomic<bool> pumpDone_{false}, closing_{false};
   std::string pumpError_;
 };

@@ -304,29 +304,8 @@ void SoundOut::finish_own() {
   write_all(fd_, after.data(), after.size(), name_);
   const uint64_t total = at_ + after.size();
 
-  if (w64) {
-    put_at(16, put(total, 8, false).data(), 8);
-    put_at(dataStart_ - 8, put(dataBytes_ + 24, 8, false).data(), 8);
-  } else if (aiff) {
-    if (total - 8 > 0xFFFFFFFFu || frames_ > 0xFFFFFFFFu)
-      throw Failure(format("%s: the output passes 4 GiB, more than AIFF holds", name_.c_str()));
-    put_at(4, put(total - 8, 4, true).data(), 4);
-    put_at(dataStart_ - l.dataPrefix.size() - 4, put(audioChunk, 4, true).data(), 4);
-  } else {
-    const bool wide = rf64_ || total - 8 >= 0xFFFFFFFFu || dataBytes_ >= 0xFFFFFFFFu;
-    if (wide && reserveAt_ < 0) throw Failure(format("%s: the output passes 4 GiB, more than %s holds", name_.c_str(), l.form.c_str()));
-    if (wide) {
-      const std::string form = rf64_ ? l.form : "RF64";
-      put_at(0, (form + put(0xFFFFFFFFu, 4, false)).data(), 8);
-      const std::string ds64 = "ds64" + put(28, 4, false) + put(total - 8, 8, false) + put(dataBytes_, 8, false) +
-                               put(frames_, 8, false) + put(0, 4, false);
-      put_at(uint64_t(reserveAt_), ds64.data(), ds64.size());
-      put_at(dataStart_ - 4, put(0xFFFFFFFFu, 4, false).data(), 4);
-    } else {
-      put_at(4, put(total - 8, 4, bigSizes).data(), 4);
-      put_at(dataStart_ - 4, put(dataBytes_, 4, bigSizes).data(), 4);
-    }
-  }
+  for (const auto &f : closing_sizes(l, {dataStart_, dataBytes_, frames_, total, reserveAt_, rf64_}, name_))
+    put_at(f.first, f.second.data(), f.second.size());
   // The chunks that count or measure the audio describe what was written.
   for (const Patch &p : patches_) {
     const uint64_t body = p.at + (w64 ? 24 : 8);
@@ -351,6 +330,36 @@ void SoundOut::finish_own() {
       lost_.push_back("the PEAK chunk's levels (a layout the tool does not know)");
     }
   }
+}
+
+std::vector<std::pair<uint64_t, std::string>> closing_sizes(const Layout &l, const Written &w, const std::string &name) {
+  std::vector<std::pair<uint64_t, std::string>> f;
+  const uint64_t audioChunk = l.dataPrefix.size() + w.dataBytes;
+  if (l.family == Layout::kWave64) {
+    f.emplace_back(16, put(w.total, 8, false));
+    f.emplace_back(w.dataStart - 8, put(w.dataBytes + 24, 8, false));
+  } else if (l.family == Layout::kAiff) {
+    if (w.total - 8 > 0xFFFFFFFFu || w.frames > 0xFFFFFFFFu)
+      throw Failure(format("%s: the output passes 4 GiB, more than AIFF holds", name.c_str()));
+    f.emplace_back(4, put(w.total - 8, 4, true));
+    f.emplace_back(w.dataStart - l.dataPrefix.size() - 4, put(audioChunk, 4, true));
+  } else {
+    const bool bigSizes = l.form == "RIFX";
+    // Past what 32-bit sizes hold (0xFFFFFFFF itself reads as "unknown"), RF64 with its ds64.
+    const bool wide = w.rf64 || w.total - 8 >= 0xFFFFFFFFu || w.dataBytes >= 0xFFFFFFFFu;
+    if (wide && w.reserveAt < 0)
+      throw Failure(format("%s: the output passes 4 GiB, more than %s holds", name.c_str(), l.form.c_str()));
+    if (wide) {
+      f.emplace_back(0, (w.rf64 ? l.form : std::string("RF64")) + put(0xFFFFFFFFu, 4, false));
+      f.emplace_back(uint64_t(w.reserveAt), "ds64" + put(28, 4, false) + put(w.total - 8, 8, false) +
+                                                put(w.dataBytes, 8, false) + put(w.frames, 8, false) + put(0, 4, false));
+      f.emplace_back(w.dataStart - 4, put(0xFFFFFFFFu, 4, false));
+    } else {
+      f.emplace_back(4, put(w.total - 8, 4, bigSizes));
+      f.emplace_back(w.dataStart - 4, put(w.dataBytes, 4, bigSizes));
+    }
+  }
+  return f;
 }
 
 void SoundOut::close() {

@@ -15,12 +15,23 @@
 #include <stdint.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chunks.h"
 #include "sound_io.h"
 
 namespace dcr_filter {
+
+// The size fields of a container the tool writes, once its audio is written: (offset, bytes) to
+// put there. Throws where the container cannot hold the output (AIFF or RIFX past 4 GiB, a WAV
+// with no room for a ds64).
+struct Written {
+  uint64_t dataStart, dataBytes, frames, total;  // in the output
+  long reserveAt;  // a 28-byte JUNK that may become ds64 (-1: none)
+  bool rf64;       // the input was RF64 or BW64
+};
+std::vector<std::pair<uint64_t, std::string>> closing_sizes(const Layout &l, const Written &w, const std::string &name);
 
 class SoundOut {
  public:
