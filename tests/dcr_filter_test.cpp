@@ -910,4 +910,158 @@ TEST_F(Tool, EveryChunkIsCarriedOverInItsPlace) {
       EXPECT_EQ(have, want);
     }
   }
+
+  // A writer that left out the pad byte after odd-sized audio: the chunk after it is found all
+  // the same, and the output has the pad byte.
+  const std::string fmt24 = chunk("fmt ", fmt_body(1, 1, 24)), oddAudio = audio_bytes({mono.begin(), mono.begin() + 4801}, 3, false);
+  const std::string padded = riff_file("RIFF", fmt24, oddAudio, chunk("LIST", "INFO" + chunk("INAM", "x"))), out = path("unpadded-out.wav");
+  std::string unpadded = padded;
+  unpadded.erase(12 + fmt24.size() + 8 + oddAudio.size(), 1);
+  unpadded.replace(4, 4, le(unpadded.size() - 8, 4));
+  write_file(path("unpadded.wav"), unpadded);
+  const Result r = run_tool({"--quiet", path("unpadded.wav"), out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(chunks_of(read_file(out)), chunks_of(padded));
+  EXPECT_EQ(read_file(out).size(), padded.size());
+}
+
+// What the output cannot carry is named on one warning line, and the run still succeeds: FLAC
+// comments libsndfile has no string for, a chunk after the audio that the file cuts short, bytes
+// after the audio that are no chunk. The strings libsndfile carries arrive.
+TEST_F(Tool, WhatCannotBeCarriedIsNamedOnOneWarningLine) {
+  const std::vector<int32_t> stereo = test_signal(2, 48000, 23);
+  const std::string fmt = chunk("fmt ", fmt_body(1, 2, 16)), a16 = audio_bytes(stereo, 2, false);
+  const std::string cutChunk = riff_file("RIFF", fmt, a16, "zzzz" + le(100, 4) + "only some");
+  const std::string stray = riff_file("RIFF", fmt, a16, "abc");
+  const std::string flac = path("strings.flac");
+  {
+    SF_INFO info{};
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    info.channels = 2;
+    info.samplerate = 48000;
+    SNDFILE *f = sf_open(flac.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    sf_set_string(f, SF_STR_TITLE, "a title");
+    sf_set_string(f, SF_STR_ARTIST, "an artist");
+    sf_set_string(f, SF_STR_DATE, "2026");
+    sf_writef_int(f, stereo.data(), sf_count_t(stereo.size() / 2));
+    sf_close(f);
+  }
+  struct Case {
+    std::string name, bytes, warning;  // "": none
+  };
+  const Case cases[] = {
+      {"cut-chunk.wav", cutChunk, "not carried over: the 'zzzz' chunk after the audio (cut: 9 of its 100 bytes are there)"},
+      {"stray.wav", stray, "not carried over: 3 bytes after the audio that are not a chunk"},
+      {"strings.flac", read_file(flac), ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = path(c.name), out = path("out-" + c.name);
+    write_file(in, c.bytes);
+    const Result r = run_tool({"--quiet", in, out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (c.warning.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.err, "dcr-filter: " + in + ": warning: " + c.warning + "\n");
+    }
+    EXPECT_EQ(frames_in(out), sf_count_t(stereo.size() / 2));
+  }
+  SF_INFO info{};
+  SNDFILE *f = sf_open(path("out-strings.flac").c_str(), SFM_READ, &info);
+  ASSERT_NE(f, nullptr);
+  EXPECT_STREQ(sf_get_string(f, SF_STR_TITLE), "a title");
+  EXPECT_STREQ(sf_get_string(f, SF_STR_ARTIST), "an artist");
+  EXPECT_STREQ(sf_get_string(f, SF_STR_DATE), "2026");
+  sf_close(f);
+}
+
+// Files as another program writes them: a BWF from ffmpeg's -write_bext (time reference,
+// originator, description) keeps its bext and LIST byte for byte; a FLAC from ffmpeg keeps
+// the comments libsndfile carries and names the one it does not.
+TEST_F(Tool, FfmpegsBroadcastWaveAndFlacKeepTheirMetadata) {
+  if (system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string bwf = path("ffmpeg-bwf.wav"), flac = path("ffmpeg.flac");
+  const std::string sine = "ffmpeg -nostdin -v error -y -f lavfi -i sine=f=440:d=0.5:r=48000 -af volume=0.5 ";
+  ASSERT_EQ(system((sine + "-c:a pcm_s24le -write_bext 1 -metadata time_reference=123456789 -metadata originator=dcr "
+                           "-metadata description='a take' -metadata title=t1 '" + bwf + "'").c_str()), 0);
+  ASSERT_EQ(system((sine + "-c:a flac -metadata title='a title' -metadata artist='an artist' -metadata project=p '" + flac + "'").c_str()), 0);
+  const std::string bwfBytes = read_file(bwf);
+  ASSERT_NE(bwfBytes.find("bext"), std::string::npos);
+  const Result r = run_tool({"--quiet", bwf, path("ffmpeg-bwf-out.wav")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(chunks_of(read_file(path("ffmpeg-bwf-out.wav"))), chunks_of(bwfBytes));
+
+  const Result f = run_tool({"--quiet", flac, path("ffmpeg-out.flac")});
+  ASSERT_EQ(f.status, 0) << f.err;
+  EXPECT_EQ(std::count(f.err.begin(), f.err.end(), '\n'), 1) << f.err;
+  EXPECT_NE(f.err.find("warning: not carried over: the FLAC comment project"), std::string::npos) << f.err;
+  SF_INFO info{};
+  SNDFILE *o = sf_open(path("ffmpeg-out.flac").c_str(), SFM_READ, &info);
+  ASSERT_NE(o, nullptr);
+  EXPECT_STREQ(sf_get_string(o, SF_STR_TITLE), "a title");
+  EXPECT_STREQ(sf_get_string(o, SF_STR_ARTIST), "an artist");
+  sf_close(o);
+}
+
+// A WAV whose writer did not know the length (data size 0xFFFFFFFF, a fact of 0), through a
+// pipe: the output keeps the chunks, gets a JUNK at the front that would become RF64's ds64 past
+// 4 GiB, and its sizes and fact count what was written.
+TEST_F(Tool, AStreamOfUnknownLengthKeepsItsChunksAndGetsItsSizes) {
+  const std::vector<int32_t> stereo = test_signal(2, 48000, 24);
+  const uint64_t frames = stereo.size() / 2;
+  const std::string before = chunk("fmt ", fmt_body(1, 2, 16)) + chunk("fact", le(0, 4)) + chunk("LIST", "INFO" + chunk("INAM", "live"));
+  const std::string bytes = "RIFF" + le(0xFFFFFFFF, 4) + "WAVE" + before + "data" + le(0xFFFFFFFF, 4) + audio_bytes(stereo, 2, false);
+  Io io;
+  io.inPipe = &bytes;
+  const std::string out = path("unknown-out.wav");
+  const Result r = run_tool({"--quiet", "-", out}, io);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string got = read_file(out);
+  const std::vector<std::string> want = {chunk("JUNK", std::string(28, '\0')), chunk("fmt ", fmt_body(1, 2, 16)),
+                                         chunk("fact", le(frames, 4)), chunk("LIST", "INFO" + chunk("INAM", "live")), "data"};
+  EXPECT_EQ(chunks_of(got), want);
+  EXPECT_EQ(got.substr(0, 8), "RIFF" + le(got.size() - 8, 4));
+  EXPECT_EQ(got.substr(got.size() - frames * 4 - 8, 8), "data" + le(frames * 4, 4));
+}
+
+// 24-bit output rounds the library's words as the 16-bit narrowing does (never truncates), and
+// the summary's "DC after" is the mean of what was written: a constant offset, against a model.
+TEST_F(Tool, TwentyFourBitOutputIsRoundedAndTheSummaryCountsIt) {
+  const std::string in = path("dc24.wav"), out = path("dc24-out.wav");
+  std::vector<int32_t> x(48000);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = (0x123456 + int32_t(i % 7) - 3) * 256;
+  write_sound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 48000, x);
+  const Result r = run_tool({in, out});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  alignas(8) unsigned char block[DCR_INSTANCE_BYTES];
+  DCR_State *h = DCR_Open(block, 1, 48000, 0);
+  std::vector<int32_t> y = x;
+  for (size_t at = 0; at < y.size(); at += 480) {
+    uint32_t bytes = 480 * 4, room = bytes;
+    DCR_Process_24(h, &y[at], &bytes, &y[at], &room);
+  }
+  size_t differ = 0;
+  __int128 sum = 0;
+  for (int32_t &v : y) {
+    const int32_t rounded = round24(v);
+    differ += rounded != (v & ~0xFF);
+    v = rounded;
+    sum += v;
+  }
+  ASSERT_GT(differ, 0u) << "the model must tell rounding from truncation";
+  EXPECT_EQ(words_in(out), y);
+  char dc[64];
+  snprintf(dc, sizeof dc, "%.8f", double(sum) / double(y.size()) / 2147483648.0);
+  const size_t line = r.err.find("\nmono");
+  ASSERT_NE(line, std::string::npos) << r.err;
+  std::istringstream fields(r.err.substr(line + 1));
+  std::string name, before, after;
+  fields >> name >> before >> after;
+  EXPECT_EQ(after, dc) << r.err;
 }
