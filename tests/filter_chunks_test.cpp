@@ -49,7 +49,7 @@ TEST(ClosingSizes, PastFourGigabytesAWavBecomesRf64AndWave64GrowsWhereOthersRefu
   EXPECT_EQ(closing_sizes(layout(Layout::kRiff, "RIFF"), small, "out"), (Fields{{4, le(1092, 4)}, {76, le(1000, 4)}}));
   Written edge{80, 0xFFFFFFFEu - 80, 1, uint64_t(0xFFFFFFFEu) + 7, 12, false};
   EXPECT_EQ(closing_sizes(layout(Layout::kRiff, "RIFF"), edge, "out")[0].second, le(0xFFFFFFFEu - 1, 4));
-  edge.total += 1;
+  edge.total += 2;  // a RIFF size of 0xFFFFFFFF
   EXPECT_EQ(closing_sizes(layout(Layout::kRiff, "RIFF"), edge, "out")[0].second, "RF64" + le(0xFFFFFFFF, 4));
   // RF64 and BW64 stay what they are, whatever their size.
   Written rf64 = small;
