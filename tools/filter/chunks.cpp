@@ -262,14 +262,15 @@ Layout flac(const ReadAt &read, uint64_t at) {
   return l;
 }
 
-// CAF: the chunks libsndfile's writer makes again are desc, data, pakt, chan and free.
+// CAF: the chunks libsndfile's writer makes again are desc, data, pakt, chan and free, and info
+// from the strings it carries.
 Layout caf(const ReadAt &read) {
   Layout l;
   for (uint64_t at = 8, n = 0; n < kMaxChunks; ++n) {
     unsigned char h[12];
     if (read(at, h, 12) != 12) break;
     const uint64_t size = be(h + 4, 8);
-    static const char *const kMade[] = {"desc", "data", "pakt", "chan", "free"};
+    static const char *const kMade[] = {"desc", "data", "pakt", "chan", "free", "info"};
     bool made = false;
     for (const char *k : kMade) made = made || memcmp(h, k, 4) == 0;
     if (!made) l.lost.push_back("the CAF chunk " + id_name(h, 4));
