@@ -141,7 +141,7 @@ void SoundIn::open(const Options &o) {
       tail.resize(got < 0 ? 0 : size_t(got));
       read_tail(layout_, tail, from >= have || have - from <= kMaxTailBytes);
     } else {
-      trailer_.expect(layout_.audioEnd, to);
+      pumpState_->trailer.expect(layout_.audioEnd, to);
       tailFromPump_ = true;
     }
   }
@@ -245,27 +245,28 @@ int SoundIn::spool(int from, const std::string &front) {
 int SoundIn::start_pump(int from, std::string front) {
   int p[2];
   if (pipe2(p, O_CLOEXEC) != 0) throw Failure(format("%s: cannot make a pipe: %s", name_.c_str(), strerror(errno)));
-  auto pump = [this, from, to = p[1], front = std::move(front)] {
+  auto pump = [name = name_, from, to = p[1], front = std::move(front), state = pumpState_] {
+    Trailer *const trailer = &state->trailer;
     bool ok = true;
     try {
       // The bytes after the audio go aside (chunks.h's Trailer), up to the container's end.
       uint64_t at = 0;
       auto send = [&](const char *b, size_t n) {
-        const size_t audio = trailer_.pass(at, b, n);
-        if (audio > 0) write_all(to, b, audio, name_);
+        const size_t audio = trailer->pass(at, b, n);
+        if (audio > 0) write_all(to, b, audio, name);
         at += n;
       };
       send(front.data(), front.size());
       std::vector<char> buf(size_t(1) << 20);
-      for (size_t got; !trailer_.done_at(at) && (got = read_fully(from, buf.data(), trailer_.want(at, buf.size()), name_)) > 0;)
+      for (size_t got; !trailer->done_at(at) && (got = read_fully(from, buf.data(), trailer->want(at, buf.size()), name)) > 0;)
         send(buf.data(), got);
     } catch (const std::exception &e) {
       ok = false;
-      if (!closing_) pumpError_ = e.what();  // after closing, the pipe's reader is gone on purpose
+      if (!state->closing) state->error = e.what();  // after closing, the pipe's reader is gone on purpose
     }
     close(to);
-    trailer_.finish(ok);
-    pumpDone_ = true;
+    trailer->finish(ok);
+    state->done = true;
   };
   // The pump runs with the signals blocked: they reach the main thread, and a write into the
   // pipe after libsndfile has stopped reading fails with EPIPE instead of a signal.
@@ -290,14 +291,14 @@ Layout SoundIn::finished_layout() {
   Layout l = layout_;
   if (tailFromPump_) {
     bool complete = false;
-    const std::string tail = trailer_.take(complete);
+    const std::string tail = pumpState_->trailer.take(complete);
     read_tail(l, tail, complete);
   }
   return l;
 }
 
 void SoundIn::close_all() {
-  closing_ = true;
+  pumpState_->closing = true;
   if (sf_ != nullptr) sf_close(sf_);  // the pump, if still writing, now fails and ends
   sf_ = nullptr;
   if (fd_ > STDIN_FILENO) close(fd_);
@@ -306,7 +307,7 @@ void SoundIn::close_all() {
   ownedFd_ = -1;
   if (pump_.joinable()) {
     // A pump still waiting for its source (a stream that goes on) is left to the process's exit.
-    if (pumpDone_) {
+    if (pumpState_->done) {
       pump_.join();
     } else {
       pump_.detach();
@@ -352,7 +353,7 @@ size_t SoundIn::read(void *buf, size_t frames, size_t &partialBytes) {
 }
 
 void SoundIn::finish(uint64_t framesDelivered) const {
-  if (pumpDone_ && !pumpError_.empty()) throw Failure(pumpError_);
+  if (pumpState_->done && !pumpState_->error.empty()) throw Failure(pumpState_->error);
   if (sf_ != nullptr && sf_error(sf_) != SF_ERR_NO_ERROR)
     throw Failure(format("%s: read failed: %s", name_.c_str(), sf_strerror(sf_)));
   if (declaredFrames_ >= 0 && framesDelivered < uint64_t(declaredFrames_))

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -87,12 +88,18 @@ class SoundIn {
   } patched_;
   int ownedFd_ = -1;  // a spooled stream, closed with the input
   Layout layout_;
-  Trailer trailer_;  // the chunks after a stream's audio, taken aside by the pump
+  // What the pump shares with this object, which it may outlive (a pump still waiting for its
+  // source is left to the process's exit): the chunks after a stream's audio, which it takes
+  // aside, its flags and its error.
+  struct PumpState {
+    Trailer trailer;
+    std::atomic<bool> done{false}, closing{false};
+    std::string error;  // written before `done`
+  };
+  std::shared_ptr<PumpState> pumpState_ = std::make_shared<PumpState>();
   bool tailFromPump_ = false;
   int64_t audioFrames_ = -1;  // where the layout knows the audio's length: its frames
   uint64_t delivered_ = 0;
-  std::atomic<bool> pumpDone_{false}, closing_{false};
-  std::string pumpError_;
 };
 
 }  // namespace dcr_filter
