@@ -1065,3 +1065,27 @@ TEST_F(Tool, TwentyFourBitOutputIsRoundedAndTheSummaryCountsIt) {
   fields >> name >> before >> after;
   EXPECT_EQ(after, dc) << r.err;
 }
+
+// A complete WAV, with a chunk after its audio, on a pipe whose writer stays open: the tool ends
+// where the container's own size says it ends, with that chunk, without waiting for the writer.
+TEST_F(Tool, AStreamEndsAtItsContainersEndThoughTheWriterStaysOpen) {
+  const std::vector<int32_t> stereo = test_signal(2, 48000, 25);
+  const std::string after = chunk("LIST", "INFO" + chunk("ICMT", "after the audio"));
+  const std::string bytes = riff_file("RIFF", chunk("fmt ", fmt_body(1, 2, 16)), audio_bytes(stereo, 2, false), after);
+  const std::string out = path("open-writer.wav");
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+  const pid_t pid = spawn({"--quiet", "-", out}, p[0], -1, path("stderr.txt"));
+  close(p[0]);
+  std::thread feeder([&] { EXPECT_EQ(write(p[1], bytes.data(), bytes.size()), ssize_t(bytes.size())); });
+  int status = -1;
+  for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(10000);
+  if (!WIFEXITED(status)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  feeder.join();
+  close(p[1]);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << read_file(path("stderr.txt"));
+  EXPECT_EQ(chunks_of(read_file(out)), chunks_of(bytes));
+}
