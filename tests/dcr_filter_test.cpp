@@ -928,12 +928,14 @@ TEST_F(Tool, EveryChunkIsCarriedOverInItsPlace) {
 
 // What the output cannot carry is named on one warning line, and the run still succeeds: FLAC
 // comments libsndfile has no string for, a chunk after the audio that the file cuts short, bytes
-// after the audio that are no chunk. The strings libsndfile carries arrive.
+// after the audio that are no chunk, bytes past the container's end (but not zeros), an MD5 of
+// the audio before filtering. The strings libsndfile carries arrive.
 TEST_F(Tool, WhatCannotBeCarriedIsNamedOnOneWarningLine) {
   const std::vector<int32_t> stereo = test_signal(2, 48000, 23);
   const std::string fmt = chunk("fmt ", fmt_body(1, 2, 16)), a16 = audio_bytes(stereo, 2, false);
   const std::string cutChunk = riff_file("RIFF", fmt, a16, "zzzz" + le(100, 4) + "only some");
   const std::string stray = riff_file("RIFF", fmt, a16, "abc");
+  const std::string md5 = riff_file("RIFF", fmt + chunk("MD5 ", std::string(16, '\x5A')), a16, "");
   const std::string flac = path("strings.flac");
   {
     SF_INFO info{};
@@ -955,6 +957,9 @@ TEST_F(Tool, WhatCannotBeCarriedIsNamedOnOneWarningLine) {
       {"cut-chunk.wav", cutChunk, "not carried over: the 'zzzz' chunk after the audio (cut: 9 of its 100 bytes are there)"},
       {"stray.wav", stray, "not carried over: 3 bytes after the audio that are not a chunk"},
       {"strings.flac", read_file(flac), ""},
+      {"md5.wav", md5, "not carried over: the MD5 chunk (a checksum of the audio before filtering)"},
+      {"past-end.wav", riff_file("RIFF", fmt, a16, "") + "TAG" + std::string(125, 'x'), "not carried over: 128 bytes after the container's end"},
+      {"zeros-past-end.wav", riff_file("RIFF", fmt, a16, "") + std::string(4096, '\0'), ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -968,6 +973,9 @@ TEST_F(Tool, WhatCannotBeCarriedIsNamedOnOneWarningLine) {
       EXPECT_EQ(r.err, "dcr-filter: " + in + ": warning: " + c.warning + "\n");
     }
     EXPECT_EQ(frames_in(out), sf_count_t(stereo.size() / 2));
+    if (c.name != "strings.flac") {
+      EXPECT_EQ(read_file(out).size(), riff_file("RIFF", fmt, a16, "").size());
+    }
   }
   SF_INFO info{};
   SNDFILE *f = sf_open(path("out-strings.flac").c_str(), SFM_READ, &info);

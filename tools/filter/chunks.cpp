@@ -34,6 +34,10 @@ bool w64_is(const unsigned char *guid, const char *name) {
   return memcmp(guid, name, 4) == 0 && memcmp(guid + 4, kW64Tail, 12) == 0;
 }
 
+// A checksum of the audio (an MD5 chunk) no longer holds once the audio is filtered.
+bool audio_checksum(const unsigned char *id) { return memcmp(id, "MD5 ", 4) == 0 || memcmp(id, "md5 ", 4) == 0; }
+const char *const kChecksumLost = "the MD5 chunk (a checksum of the audio before filtering)";
+
 // A chunk id for a message: printable as it is, or in hex.
 std::string id_name(const unsigned char *id, size_t n) {
   bool printable = true;
@@ -108,9 +112,10 @@ Layout riff(const ReadAt &read, const unsigned char *m) {
       at += whole;
       continue;
     }
-    if (held + whole > kMaxHeadBytes) {
-      l.lost.push_back(format("the %s chunk (%llu bytes, more than the tool holds)", id_name(h, 4).c_str(),
-                              (unsigned long long)size));
+    if (held + whole > kMaxHeadBytes || audio_checksum(h)) {
+      l.lost.push_back(audio_checksum(h) ? kChecksumLost
+                                         : format("the %s chunk (%llu bytes, more than the tool holds)", id_name(h, 4).c_str(),
+                                                  (unsigned long long)size));
       at += whole;
       continue;
     }
@@ -355,6 +360,8 @@ void read_tail(Layout &l, const std::string &bytes, bool complete) {
                                                       : memcmp(h, "fmt ", 4) == 0 || memcmp(h, "data", 4) == 0;
     if (again) {
       l.lost.push_back("a second " + id_name(h, w64 ? 16 : 4) + " chunk after the audio");
+    } else if (!w64 && audio_checksum(h)) {
+      l.lost.push_back(kChecksumLost);
     } else if (whole <= left) {
       l.tail.push_back(bytes.substr(at, size_t(whole)));
     } else if (!w64 && header + size == left) {
@@ -367,7 +374,22 @@ void read_tail(Layout &l, const std::string &bytes, bool complete) {
     }
     at += size_t(std::min<uint64_t>(whole, left));
   }
+  if (at < bytes.size()) l.lost.push_back(format("the chunks after the audio past the first %d", kMaxChunks));
   if (!complete) l.lost.push_back("the chunks after the audio past the first 64 MiB, or after the stream failed");
+}
+
+void read_file_tail(Layout &l, const ReadAt &read, uint64_t fileSize) {
+  if (l.family == Layout::kNone || !l.lengthKnown) return;
+  const uint64_t from = l.audioEnd, stop = l.end >= from && l.end < fileSize ? l.end : fileSize;
+  std::string tail;
+  const bool whole = from >= stop || stop - from <= kMaxTailBytes;
+  if (from < stop) read_string(read, from, std::min(stop - from, kMaxTailBytes), tail);
+  read_tail(l, tail, whole);
+  // Bytes past the container's own end are not part of it; name them unless they are zeros.
+  std::string past;
+  if (stop < fileSize && read_string(read, stop, std::min(fileSize - stop, kMaxTailBytes), past) &&
+      past.find_first_not_of('\0') != std::string::npos)
+    l.lost.push_back(format("%llu bytes after the container's end", (unsigned long long)(fileSize - stop)));
 }
 
 void Trailer::expect(uint64_t from, uint64_t to) {

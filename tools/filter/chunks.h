@@ -63,6 +63,9 @@ Layout read_layout(const ReadAt &read);
 // bytes were too many to hold.
 void read_tail(Layout &layout, const std::string &bytes, bool complete);
 
+// The same from a file of `fileSize` bytes, up to the container's own end.
+void read_file_tail(Layout &layout, const ReadAt &read, uint64_t fileSize);
+
 // How many bytes after the audio the tool holds for its chunks; past this they are not carried.
 constexpr uint64_t kMaxTailBytes = uint64_t(64) << 20;
 

@@ -133,13 +133,10 @@ void SoundIn::open(const Options &o) {
   if (layout_.family != Layout::kNone && layout_.lengthKnown) {
     const uint64_t to = layout_.end != UINT64_MAX && layout_.end >= layout_.audioEnd ? layout_.end : UINT64_MAX;
     if (file) {
-      // The chunks after the audio, to the end of the file (a chunk appended past the
-      // container's own size is carried too, and counted in the output's).
-      const uint64_t have = uint64_t(size - base), from = layout_.audioEnd;
-      std::string tail(from < have ? size_t(std::min(have - from, kMaxTailBytes)) : 0, '\0');
-      const ssize_t got = tail.empty() ? 0 : pread(src, &tail[0], tail.size(), off_t(uint64_t(base) + from));
-      tail.resize(got < 0 ? 0 : size_t(got));
-      read_tail(layout_, tail, from >= have || have - from <= kMaxTailBytes);
+      read_file_tail(layout_, [&](uint64_t at, void *buf, size_t n) -> size_t {
+        const ssize_t got = pread(src, buf, n, off_t(uint64_t(base) + at));
+        return got < 0 ? 0 : size_t(got);
+      }, uint64_t(size - base));
     } else {
       pumpState_->trailer.expect(layout_.audioEnd, to);
       tailFromPump_ = true;
