@@ -8,6 +8,14 @@
 #include "failure.h"
 
 namespace dcr_filter {
+
+const unsigned char kWave64Riff[16] = {'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+
+std::string wave64_guid(const char *name) {
+  static const char kTail[12] = {'\xF3', '\xAC', '\xD3', '\x11', '\x8C', '\xD1', '\x00', '\xC0', '\x4F', '\x8E', '\xDB', '\x8A'};
+  return std::string(name, 4) + std::string(kTail, 12);
+}
+
 namespace {
 
 uint64_t le(const unsigned char *p, int n) {
@@ -28,11 +36,7 @@ const unsigned char *bytes_of(const std::string &s) { return reinterpret_cast<co
 constexpr int kMaxChunks = 1 << 16;
 constexpr uint64_t kMaxHeadBytes = uint64_t(16) << 20;
 
-// Wave64's chunk ids: a GUID whose first four bytes spell the name.
-const unsigned char kW64Tail[12] = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
-bool w64_is(const unsigned char *guid, const char *name) {
-  return memcmp(guid, name, 4) == 0 && memcmp(guid + 4, kW64Tail, 12) == 0;
-}
+bool w64_is(const unsigned char *guid, const char *name) { return wave64_guid(name).compare(0, 16, reinterpret_cast<const char *>(guid), 16) == 0; }
 
 // A checksum of the audio (an MD5 chunk) no longer holds once the audio is filtered.
 bool audio_checksum(const unsigned char *id) { return memcmp(id, "MD5 ", 4) == 0 || memcmp(id, "md5 ", 4) == 0; }
@@ -127,7 +131,6 @@ Layout riff(const ReadAt &read, const unsigned char *m) {
     }
     held += whole;
     if (memcmp(h, "fmt ", 4) == 0) {
-      l.format = l.head.size();
       haveFormat = true;
       fmt_fields(l, chunk, 8, l.bigEndian);
     } else if (memcmp(h, "JUNK", 4) == 0 && size == 28 && l.head.empty() && !rf64) {
@@ -172,7 +175,6 @@ Layout wave64(const ReadAt &read, const unsigned char *m) {
     if (!read_string(read, at, whole, chunk)) return {};
     held += whole;
     if (w64_is(h, "fmt ")) {
-      l.format = l.head.size();
       haveFormat = true;
       fmt_fields(l, chunk, 24, false);
     }
@@ -217,7 +219,6 @@ Layout aiff(const ReadAt &read, const unsigned char *m) {
     if (!read_string(read, at, whole, chunk)) return {};
     held += whole;
     if (memcmp(h, "COMM", 4) == 0 && size >= 18) {
-      l.format = l.head.size();
       haveFormat = true;
       const unsigned char *b = bytes_of(chunk) + 8;
       l.channels = int(be(b, 2));
@@ -306,9 +307,7 @@ Layout read_layout(const ReadAt &read) {
   auto is = [&](size_t at, const char *tag) { return got >= at + 4 && memcmp(m + at, tag, 4) == 0; };
   if ((is(0, "RIFF") || is(0, "RIFX") || is(0, "RF64") || is(0, "BW64")) && is(8, "WAVE")) return riff(read, m);
   if (is(0, "FORM") && (is(8, "AIFF") || is(8, "AIFC"))) return aiff(read, m);
-  static const unsigned char kW64Riff[16] = {'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11,
-                                             0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
-  if (got == 16 && memcmp(m, kW64Riff, 16) == 0) return wave64(read, m);
+  if (got == 16 && memcmp(m, kWave64Riff, 16) == 0) return wave64(read, m);
   if (is(0, "fLaC")) return flac(read, 4);
   if (is(0, "caff")) return caf(read);
   if (is(0, ".snd")) {

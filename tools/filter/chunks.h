@@ -26,20 +26,18 @@ struct Layout {
   std::string form;         // "RIFF", "RIFX", "RF64", "BW64"; "AIFF", "AIFC"; "W64"
   bool bigEndian = false;   // the samples' byte order
   // The chunks before the audio in the file's order, each whole (header, body and pad bytes as
-  // they are in the file). `format` indexes the format chunk (fmt, or COMM) among them. An RF64
-  // ds64 is not among them (the writer makes its own).
+  // they are in the file), the format chunk (fmt, or COMM) among them. An RF64 ds64 is not among
+  // them (the writer makes its own).
   std::vector<std::string> head;
-  size_t format = 0;
-  // Where a 28-byte JUNK chunk sits among `head` that can become a ds64 (-1: none).
+  // 0 when the first of `head` is a 28-byte JUNK, which can become a ds64 (-1: none is).
   long reserve = -1;
   // The audio chunk: for AIFF, the SSND offset and block size fields and the `offset` bytes.
   std::string dataPrefix;
   uint64_t dataStart = 0;        // the first byte of audio
   uint64_t dataBytes = 0;        // as declared, when lengthKnown
   bool lengthKnown = false;      // false: a placeholder size, the audio runs to the end
-  // Where the audio's last byte is followed by its pad bytes and the chunks after it (UINT64_MAX:
-  // the audio runs to the end),
-  // and where the container ends by its own size field (UINT64_MAX: unknown).
+  // Where the audio ends and its pad bytes and the chunks after it begin (UINT64_MAX: the audio
+  // runs to the end), and where the container ends by its own size field (UINT64_MAX: unknown).
   uint64_t audioEnd = UINT64_MAX, end = UINT64_MAX;
   std::vector<std::string> tail; // the chunks after the audio, whole, in order
   std::vector<std::string> lost; // what the output will not carry, in words for the warning
@@ -53,6 +51,11 @@ struct Layout {
   void set_audio_bytes(uint64_t bytes);
   void run_to_end();
 };
+
+// Wave64's chunk ids are GUIDs; those of its header and of its fmt, data and fact chunks begin
+// with the name, and the rest is the same for all.
+extern const unsigned char kWave64Riff[16];
+std::string wave64_guid(const char *name);
 
 // Reads the container's header up to the audio. A container the tool does not write itself gets
 // family kNone, with what it knows cannot be carried (FLAC pictures and comments, CAF chunks).

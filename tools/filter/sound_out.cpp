@@ -33,12 +33,6 @@ std::string put(uint64_t v, int n, bool bigEndian) {
   return s;
 }
 
-const unsigned char kW64Riff[16] = {'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
-const unsigned char kW64Tail[12] = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
-
-std::string w64_guid(const char *name) {
-  return std::string(name, 4) + std::string(reinterpret_cast<const char *>(kW64Tail), 12);
-}
 
 const char *string_name(int type) {
   switch (type) {
@@ -132,7 +126,7 @@ void SoundOut::open_own() {
     const size_t idBytes = l.family == Layout::kWave64 ? 16 : 4;
     const std::string id = c.substr(0, idBytes);
     const uint64_t body = c.size() - (l.family == Layout::kWave64 ? 24 : 8);
-    if (id == "fact" || id == w64_guid("fact") || id == "PEAK" || (l.family == Layout::kAiff && id == "COMM"))
+    if (id == "fact" || id == wave64_guid("fact") || id == "PEAK" || (l.family == Layout::kAiff && id == "COMM"))
       patches_.push_back({at_ + h.size(), id.substr(0, 4), body});
     h += c;
   };
@@ -148,9 +142,9 @@ void SoundOut::open_own() {
     for (const std::string &c : l.head) chunk(c);
     h += "data" + put(0, 4, big);
   } else if (l.family == Layout::kWave64) {
-    h = std::string(reinterpret_cast<const char *>(kW64Riff), 16) + put(0, 8, false) + w64_guid("wave");
+    h = std::string(reinterpret_cast<const char *>(kWave64Riff), 16) + put(0, 8, false) + wave64_guid("wave");
     for (const std::string &c : l.head) chunk(c);
-    h += w64_guid("data") + put(0, 8, false);
+    h += wave64_guid("data") + put(0, 8, false);
   } else {
     h = "FORM" + put(0, 4, true) + l.form;
     for (const std::string &c : l.head) chunk(c);
@@ -297,7 +291,7 @@ void SoundOut::finish_own() {
   lost_ = done.lost;
   for (const std::string &c : done.tail) {
     const std::string id = c.substr(0, w64 ? 16 : 4);
-    if (id == "fact" || id == w64_guid("fact") || id == "PEAK")
+    if (id == "fact" || id == wave64_guid("fact") || id == "PEAK")
       patches_.push_back({at_ + after.size(), id.substr(0, 4), c.size() - (w64 ? 24 : 8)});
     after += c;
   }
