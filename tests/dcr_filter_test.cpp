@@ -1021,20 +1021,25 @@ TEST_F(Tool, FfmpegsBroadcastWaveAndFlacKeepTheirMetadata) {
 TEST_F(Tool, AStreamOfUnknownLengthKeepsItsChunksAndGetsItsSizes) {
   const std::vector<int32_t> stereo = test_signal(2, 48000, 24);
   const uint64_t frames = stereo.size() / 2;
-  const std::string before = chunk("fmt ", fmt_body(1, 2, 16)) + chunk("fact", le(0, 4)) + chunk("LIST", "INFO" + chunk("INAM", "live"));
-  const std::string bytes = "RIFF" + le(0xFFFFFFFF, 4) + "WAVE" + before + "data" + le(0xFFFFFFFF, 4) + audio_bytes(stereo, 2, false);
-  Io io;
-  io.inPipe = &bytes;
-  const std::string out = path("unknown-out.wav");
-  const Result r = run_tool({"--quiet", "-", out}, io);
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  const std::string got = read_file(out);
-  const std::vector<std::string> want = {chunk("JUNK", std::string(28, '\0')), chunk("fmt ", fmt_body(1, 2, 16)),
-                                         chunk("fact", le(frames, 4)), chunk("LIST", "INFO" + chunk("INAM", "live")), "data"};
-  EXPECT_EQ(chunks_of(got), want);
-  EXPECT_EQ(got.substr(0, 8), "RIFF" + le(got.size() - 8, 4));
-  EXPECT_EQ(got.substr(got.size() - frames * 4 - 8, 8), "data" + le(frames * 4, 4));
+  const std::string junk = chunk("JUNK", std::string(28, '\0')), fmt = chunk("fmt ", fmt_body(1, 2, 16)),
+                    list = chunk("LIST", "INFO" + chunk("INAM", "live"));
+  // Without a JUNK of its own, and with one at the front as an RF64-ready recorder writes it,
+  // which then serves (no second one).
+  for (const bool ready : {false, true}) {
+    SCOPED_TRACE(ready);
+    const std::string before = (ready ? junk : "") + fmt + chunk("fact", le(0, 4)) + list;
+    const std::string bytes = "RIFF" + le(0xFFFFFFFF, 4) + "WAVE" + before + "data" + le(0xFFFFFFFF, 4) + audio_bytes(stereo, 2, false);
+    Io io;
+    io.inPipe = &bytes;
+    const std::string out = path("unknown-out.wav");
+    const Result r = run_tool({"--quiet", "-", out}, io);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string got = read_file(out);
+    EXPECT_EQ(chunks_of(got), (std::vector<std::string>{junk, fmt, chunk("fact", le(frames, 4)), list, "data"}));
+    EXPECT_EQ(got.substr(0, 8), "RIFF" + le(got.size() - 8, 4));
+    EXPECT_EQ(got.substr(got.size() - frames * 4 - 8, 8), "data" + le(frames * 4, 4));
+  }
 }
 
 // 24-bit output rounds the library's words as the 16-bit narrowing does (never truncates), and
