@@ -1102,3 +1102,52 @@ TEST_F(Tool, AStreamEndsAtItsContainersEndThoughTheWriterStaysOpen) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << read_file(path("stderr.txt"));
   EXPECT_EQ(chunks_of(read_file(out)), chunks_of(bytes));
 }
+
+// libsndfile's float WAV and AIFF carry a PEAK chunk: the output's gives the peak of each channel
+// as written, and the first frame where it is, in the container's byte order.
+TEST_F(Tool, PeakChunksDescribeTheAudioWritten) {
+  for (const int major : {SF_FORMAT_WAV, SF_FORMAT_AIFF}) {
+    SCOPED_TRACE(major);
+    const std::string in = path(major == SF_FORMAT_WAV ? "peak.wav" : "peak.aiff"), out = path("out-peak");
+    std::vector<double> x(2 * 24000);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = 0.4 * sin(0.003 * double(i)) + (i % 2 ? -0.2 : 0.3);
+    SF_INFO info{};
+    info.format = major | SF_FORMAT_FLOAT;
+    info.channels = 2;
+    info.samplerate = 48000;
+    SNDFILE *f = sf_open(in.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    sf_writef_double(f, x.data(), 24000);
+    sf_close(f);
+    const std::string before = read_file(in);
+    ASSERT_NE(before.find("PEAK"), std::string::npos);
+    const Result r = run_tool({"--quiet", in, out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<float> y(x.size());
+    f = sf_open(out.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(sf_readf_float(f, y.data(), 24000), 24000);
+    sf_close(f);
+    std::string want;
+    for (size_t c = 0; c < 2; ++c) {
+      float peak = 0;
+      uint32_t at = 0;
+      for (size_t i = c; i < y.size(); i += 2) {
+        if (fabsf(y[i]) > peak) {
+          peak = fabsf(y[i]);
+          at = uint32_t(i / 2);
+        }
+      }
+      uint32_t bits;
+      memcpy(&bits, &peak, 4);
+      want += major == SF_FORMAT_WAV ? le(bits, 4) + le(at, 4) : be(bits, 4) + be(at, 4);
+    }
+    const std::string got = read_file(out);
+    const size_t peakAt = got.find("PEAK");
+    ASSERT_NE(peakAt, std::string::npos);
+    EXPECT_EQ(peakAt, before.find("PEAK"));
+    EXPECT_EQ(got.substr(peakAt + 16, 16), want);
+    EXPECT_EQ(got.substr(peakAt, 16), before.substr(peakAt, 16));  // id, size, version, time stamp as they were
+  }
+}

@@ -282,7 +282,6 @@ void SoundOut::put_at(uint64_t at, const void *p, size_t n) {
 void SoundOut::finish_own() {
   const Layout &l = layout_;
   const bool w64 = l.family == Layout::kWave64, aiff = l.family == Layout::kAiff;
-  const bool big = l.bigEndian && !w64;
   const bool bigSizes = aiff || l.form == "RIFX";
   // Pad bytes after the audio, then the chunks that followed it in the input.
   const uint64_t audioChunk = l.dataPrefix.size() + dataBytes_;
@@ -317,7 +316,7 @@ void SoundOut::finish_own() {
         const float f = float(peak_[c]);
         uint32_t bits;
         memcpy(&bits, &f, 4);
-        v += put(bits, 4, big) + put(std::min<uint64_t>(peakFrame_[c], 0xFFFFFFFFu), 4, big);
+        v += put(bits, 4, bigSizes) + put(std::min<uint64_t>(peakFrame_[c], 0xFFFFFFFFu), 4, bigSizes);
       }
       put_at(body + 8, v.data(), v.size());
     } else if (p.id == "PEAK") {
