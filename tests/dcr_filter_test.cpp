@@ -174,6 +174,9 @@ std::vector<int16_t> to16(const std::vector<int32_t> &w) {
   return s;
 }
 
+// A word as 24-bit output keeps it: rounded to 24 bits as the 16-bit narrowing rounds, saturating.
+int32_t round24(int32_t y) { return int32_t(std::min<int64_t>((int64_t(y) + 128) >> 8, 0x7FFFFF) * 256); }
+
 // What the library gives for a file's samples in blocks of `blockMs`, written back in the file's
 // own format; `widen` runs 16-bit samples through the 32-bit first-order call as dcr-filter's
 // --path first-order does.
@@ -207,6 +210,9 @@ void expected_output(const std::string &in, const std::string &out, double block
         DCR_Process_24_High_Precision(h, i32.data(), &bytes, o32.data(), &room);
       } else {
         DCR_Process_24(h, i32.data(), &bytes, o32.data(), &room);
+      }
+      if ((info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24) {
+        for (size_t i = 0; i < n; ++i) o32[i] = round24(o32[i]);  // the tool rounds where libsndfile would truncate
       }
       sf_writef_int(o, o32.data(), got);
     }
@@ -666,4 +672,482 @@ TEST_F(Tool, DoubleDashEndsTheOptionsAndVersionNamesTheLibrary) {
                        std::to_string(DCR_VERSION_PATCH)),
             std::string::npos)
       << v.out;
+}
+
+namespace {
+
+std::string le(uint64_t v, int n) {
+  std::string s(size_t(n), '\0');
+  for (int i = 0; i < n; ++i) s[size_t(i)] = char(v >> (8 * i));
+  return s;
+}
+std::string be(uint64_t v, int n) {
+  std::string s = le(v, n);
+  std::reverse(s.begin(), s.end());
+  return s;
+}
+
+// A RIFF or AIFF chunk: id, size, body and the pad byte an odd size needs.
+std::string chunk(const std::string &id, const std::string &body, bool bigEndian = false) {
+  return id + (bigEndian ? be(body.size(), 4) : le(body.size(), 4)) + body + (body.size() % 2 ? std::string(1, '\0') : "");
+}
+
+const std::string kW64Tail("\xF3\xAC\xD3\x11\x8C\xD1\x00\xC0\x4F\x8E\xDB\x8A", 12);
+
+// A Wave64 chunk: a GUID that begins with `id`, a size that counts its 24-byte header, padding to 8.
+std::string w64_chunk(const std::string &id, const std::string &body) {
+  return id + kW64Tail + le(24 + body.size(), 8) + body + std::string((8 - body.size() % 8) % 8, '\0');
+}
+
+std::string fmt_body(int tag, int channels, int bits, int valid = 0, uint32_t mask = 0, bool bigEndian = false) {
+  auto n = [&](uint64_t v, int k) { return bigEndian ? be(v, k) : le(v, k); };
+  const int align = channels * bits / 8;
+  std::string b = n(uint16_t(tag), 2) + n(uint16_t(channels), 2) + n(48000, 4) + n(uint32_t(48000 * align), 4) +
+                  n(uint16_t(align), 2) + n(uint16_t(bits), 2);
+  if (tag == 0xFFFE)
+    b += n(22, 2) + n(uint16_t(valid), 2) + n(mask, 4) + std::string("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 16);
+  return b;
+}
+
+// The test signal's first `frames` frames as file bytes: 16 or 24 bits, either byte order.
+std::string audio_bytes(const std::vector<int32_t> &w, int bytes, bool bigEndian) {
+  std::string s;
+  for (const int32_t x : w) {
+    const uint32_t v = uint32_t(x) >> (32 - 8 * bytes);
+    s += bigEndian ? be(v, bytes) : le(v, bytes);
+  }
+  return s;
+}
+
+std::string riff_file(const std::string &form, const std::string &before, const std::string &audio, const std::string &after,
+                      bool bigEndian = false) {
+  const std::string body = "WAVE" + before + chunk("data", audio, bigEndian) + after;
+  return form + (bigEndian ? be(body.size(), 4) : le(body.size(), 4)) + body;
+}
+
+std::string rf64_file(const std::string &before, const std::string &audio, const std::string &after, uint64_t frames) {
+  const std::string rest = before + "data" + le(0xFFFFFFFF, 4) + audio + (audio.size() % 2 ? std::string(1, '\0') : "") + after;
+  const uint64_t total = 12 + 36 + rest.size();
+  return "RF64" + le(0xFFFFFFFF, 4) + "WAVE" + chunk("ds64", le(total - 8, 8) + le(audio.size(), 8) + le(frames, 8) + le(0, 4)) + rest;
+}
+
+std::string w64_file(const std::string &before, const std::string &audio, const std::string &after) {
+  const std::string rest = "wave" + kW64Tail + before + w64_chunk("data", audio) + after;
+  const std::string riffGuid("riff\x2E\x91\xCF\x11\xA5\xD6\x28\xDB\x04\xC1\x00\x00", 16);
+  return riffGuid + le(24 + rest.size(), 8) + rest;
+}
+
+// AIFF's COMM body; AIFC's names a compression type too.
+std::string comm_body(int channels, uint32_t frames, int bits, const std::string &compression = "") {
+  std::string b = be(uint16_t(channels), 2) + be(frames, 4) + be(uint16_t(bits), 2) + std::string("\x40\x0E\xBB\x80\0\0\0\0\0\0", 10);
+  if (!compression.empty()) b += compression + std::string("\x04", 1) + "name" + std::string(1, '\0');
+  return b;
+}
+
+std::string aiff_file(const std::string &form, const std::string &before, const std::string &audio, const std::string &after) {
+  const std::string body = form + before + chunk("SSND", be(0, 4) + be(0, 4) + audio, true) + after;
+  return "FORM" + be(body.size(), 4) + body;
+}
+
+// The chunks of a WAV, RF64, Wave64 or AIFF file, whole, in order; the audio chunk as its id
+// alone (its size and bytes are the audio's, checked apart), and no ds64 (made anew).
+std::vector<std::string> chunks_of(const std::string &f) {
+  std::vector<std::string> out;
+  const bool w64 = f.compare(0, 4, "riff") == 0, aiff = f.compare(0, 4, "FORM") == 0, big = aiff || f.compare(0, 4, "RIFX") == 0;
+  auto size_at = [&](size_t at) -> uint64_t {
+    uint64_t v = 0;
+    for (int i = 0; i < (w64 ? 8 : 4); ++i) {
+      const int k = big ? i : (w64 ? 7 : 3) - i;
+      v = v << 8 | (unsigned char)f[at + (w64 ? 16 : 4) + size_t(k)];
+    }
+    return v;
+  };
+  for (size_t at = w64 ? 40 : 12; at + (w64 ? 24 : 8) <= f.size();) {
+    const std::string id = f.substr(at, 4);
+    uint64_t size = size_at(at);
+    if (!w64 && !aiff && id == "data" && size == 0xFFFFFFFF) {  // RF64's size in its ds64, or a stream's to the end
+      size = f.compare(12, 4, "ds64") == 0 ? uint64_t((unsigned char)f[28]) | uint64_t((unsigned char)f[29]) << 8 |
+                                                 uint64_t((unsigned char)f[30]) << 16 | uint64_t((unsigned char)f[31]) << 24
+                                           : f.size() - at - 8;
+    }
+    const uint64_t whole = w64 ? (size + 7) / 8 * 8 : 8 + size + (size & 1);
+    if (id == "data" || id == "SSND") {
+      out.push_back(id);
+    } else if (id != "ds64") {
+      out.push_back(f.substr(at, size_t(whole)));
+    }
+    at += size_t(whole);
+  }
+  return out;
+}
+
+// What the tool's output holds, as libsndfile's 32-bit words.
+std::vector<int32_t> words_in(const std::string &p) {
+  SF_INFO info{};
+  SNDFILE *f = sf_open(p.c_str(), SFM_READ, &info);
+  if (f == nullptr) return {};
+  std::vector<int32_t> w(size_t(info.frames * info.channels));
+  sf_readf_int(f, w.data(), info.frames);
+  sf_close(f);
+  return w;
+}
+
+// The library's output for a file in 10 ms blocks, as words kept to `bits` (rounded as the tool
+// rounds); 16-bit files through DCR_Process.
+std::vector<int32_t> filtered_words(const std::string &in, int bits) {
+  SF_INFO info{};
+  SNDFILE *f = sf_open(in.c_str(), SFM_READ, &info);
+  EXPECT_NE(f, nullptr) << in;
+  if (f == nullptr) return {};
+  const bool pcm16 = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+  alignas(8) unsigned char block[DCR_INSTANCE_BYTES];
+  DCR_State *h = DCR_Open(block, info.channels, uint32_t(info.samplerate), 0);
+  const sf_count_t frames = info.samplerate / 100;
+  std::vector<int32_t> out, w(size_t(frames * info.channels));
+  std::vector<int16_t> s(w.size());
+  for (sf_count_t got; (got = pcm16 ? sf_readf_short(f, s.data(), frames) : sf_readf_int(f, w.data(), frames)) > 0;) {
+    const size_t n = size_t(got * info.channels);
+    uint32_t bytes = uint32_t(n * (pcm16 ? 2 : 4)), room = bytes;
+    if (pcm16) {
+      DCR_Process(h, s.data(), &bytes, s.data(), &room);
+      for (size_t i = 0; i < n; ++i) out.push_back(int32_t(s[i]) * 65536);
+    } else {
+      DCR_Process_24(h, w.data(), &bytes, w.data(), &room);
+      const int shift = 32 - bits;
+      for (size_t i = 0; i < n; ++i)
+        out.push_back(int32_t(std::min<int64_t>((int64_t(w[i]) + (int64_t(1) << (shift - 1))) >> shift, (int64_t(1) << (bits - 1)) - 1) *
+                              (int64_t(1) << shift)));
+    }
+  }
+  sf_close(f);
+  return out;
+}
+
+}  // namespace
+
+// Every chunk but the format's fields that follow the audio and the audio itself travels through
+// byte for byte and in its place, before and after the audio, from a file and through a pipe:
+// BWF's bext, iXML, LIST INFO and adtl, cue, JUNK, fact, smpl, inst and unknown chunks, odd sizes
+// with their pad bytes; extensible channel masks and valid bits; RIFX, RF64, Wave64; AIFF and AIFC
+// (FVER, COMT, MARK, NAME, AUTH, ANNO, (c), APPL, ID3). The audio is the library's, rounded to the
+// bits the file keeps, and nothing is warned about.
+TEST_F(Tool, EveryChunkIsCarriedOverInItsPlace) {
+  const std::vector<int32_t> stereo = test_signal(2, 48000, 21), mono = test_signal(1, 48000, 22);
+  const uint64_t frames = stereo.size() / 2;
+  std::string bext = std::string("a description") + std::string(256 - 13, '\0') + "an originator" + std::string(32 - 13, '\0') +
+                     std::string(32, 'r') + "2026-12-2501:02:03" + le(123456789, 8) + le(2, 2) + std::string(64 + 10 + 180, '\0') +
+                     "coding history\r\n";
+  const std::string info = chunk("LIST", "INFO" + chunk("INAM", "a title") + chunk("IART", "an artist\0"));
+  const std::string cue = chunk("cue ", le(1, 4) + le(1, 4) + le(4800, 4) + "data" + le(0, 4) + le(0, 4) + le(4800, 4));
+  const std::string adtl = chunk("LIST", "adtl" + chunk("labl", le(1, 4) + "first marker"));
+  const std::string odd = chunk("odd ", "abc");
+  const std::string ixml = chunk("iXML", "<BWFXML><PROJECT>p</PROJECT></BWFXML>");
+  const std::string a16 = audio_bytes(stereo, 2, false);
+  struct Case {
+    std::string name, bytes;
+    int bits;  // kept of each word
+    int channels;
+  };
+  const Case cases[] = {
+      {"bwf.wav",
+       riff_file("RIFF",
+                 chunk("JUNK", std::string(28, '\0')) + chunk("fmt ", fmt_body(1, 2, 16)) + chunk("bext", bext) + ixml +
+                     chunk("fact", le(frames, 4)) + info + cue + odd,
+                 a16, adtl + chunk("zzzz", "after the audio") + odd),
+       16, 2},
+      {"mono-fl.wav", riff_file("RIFF", chunk("fmt ", fmt_body(0xFFFE, 1, 24, 20, 0x1)) + chunk("smpl", std::string(36, '\1')),
+                                audio_bytes(mono, 3, false), chunk("inst", "1234567")),
+       20, 1},
+      {"side.wav", riff_file("RIFF", chunk("fmt ", fmt_body(0xFFFE, 2, 24, 24, 0x600)), audio_bytes(stereo, 3, false), ""), 24, 2},
+      {"big.rifx", riff_file("RIFX", chunk("fmt ", fmt_body(1, 2, 16, 0, 0, true), true) + chunk("LIST", "INFO", true),
+                             audio_bytes(stereo, 2, true), chunk("zzzz", "x", true), true),
+       16, 2},
+      {"bwf.rf64", rf64_file(chunk("fmt ", fmt_body(1, 2, 16)) + chunk("bext", bext), a16, adtl, frames), 16, 2},
+      {"chunks.w64", w64_file(w64_chunk("fmt ", fmt_body(1, 2, 16)) + w64_chunk("levl", "odd sized"), a16, w64_chunk("zzzz", "after")),
+       16, 2},
+      {"marked.aiff",
+       aiff_file("AIFF",
+                 chunk("COMM", comm_body(2, uint32_t(frames), 16), true) + chunk("COMT", be(1, 2) + be(0, 4) + be(0, 2) + be(3, 2) + "abc\0", true) +
+                     chunk("MARK", be(1, 2) + be(1, 2) + be(4800, 4) + "\x05mark1", true) + chunk("NAME", "a name", true) +
+                     chunk("AUTH", "an author", true) + chunk("ANNO", "a note", true) + chunk("(c) ", "2026", true) +
+                     chunk("APPL", "dcrtsome data", true) + chunk("ID3 ", "ID3\x04\0\0\0\0\0\0", true) + chunk("zzzz", "odd", true),
+                 audio_bytes(stereo, 2, true), chunk("INST", std::string(20, '\2'), true)),
+       16, 2},
+      {"sowt.aifc",
+       aiff_file("AIFC",
+                 chunk("FVER", be(0xA2805140, 4), true) + chunk("COMM", comm_body(1, uint32_t(mono.size()), 16, "sowt"), true) +
+                     chunk("COMT", be(0, 2), true) + chunk("MARK", be(0, 2), true),
+                 audio_bytes(mono, 2, false), ""),
+       16, 1},
+      {"in24.aifc",
+       aiff_file("AIFC",
+                 chunk("FVER", be(0xA2805140, 4), true) + chunk("COMM", comm_body(1, uint32_t(mono.size()), 24, "NONE"), true),
+                 audio_bytes(mono, 3, true), chunk("COMT", be(0, 2), true)),
+       24, 1},
+  };
+  for (const Case &c : cases) {
+    for (const bool viaPipe : {false, true}) {
+      SCOPED_TRACE(c.name + (viaPipe ? " through a pipe" : ""));
+      const std::string in = path(c.name), out = path("out-" + c.name);
+      write_file(in, c.bytes);
+      ASSERT_GT(frames_in(in), 0) << "libsndfile reads the test's own file";
+      Io io;
+      io.inPipe = viaPipe ? &c.bytes : nullptr;
+      const Result r = run_tool({viaPipe ? "-" : in, out}, io);
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+      const std::string got = read_file(out);
+      EXPECT_EQ(got.substr(0, 4), c.bytes.substr(0, 4));
+      EXPECT_EQ(chunks_of(got), chunks_of(c.bytes));
+      EXPECT_EQ(got.size(), c.bytes.size());
+      // libsndfile reads Wave64's chunks after the audio as more of it: the test's frames only.
+      std::vector<int32_t> want = filtered_words(in, c.bits), have = words_in(out);
+      const size_t samples = size_t(frames) * size_t(c.channels);
+      ASSERT_GE(want.size(), samples);
+      ASSERT_GE(have.size(), samples);
+      want.resize(samples);
+      have.resize(samples);
+      EXPECT_EQ(have, want);
+    }
+  }
+
+  // A writer that left out the pad byte after odd-sized audio: the chunk after it is found all
+  // the same, and the output has the pad byte.
+  const std::string fmt24 = chunk("fmt ", fmt_body(1, 1, 24)), oddAudio = audio_bytes({mono.begin(), mono.begin() + 4801}, 3, false);
+  const std::string padded = riff_file("RIFF", fmt24, oddAudio, chunk("LIST", "INFO" + chunk("INAM", "x"))), out = path("unpadded-out.wav");
+  std::string unpadded = padded;
+  unpadded.erase(12 + fmt24.size() + 8 + oddAudio.size(), 1);
+  unpadded.replace(4, 4, le(unpadded.size() - 8, 4));
+  write_file(path("unpadded.wav"), unpadded);
+  const Result r = run_tool({"--quiet", path("unpadded.wav"), out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(chunks_of(read_file(out)), chunks_of(padded));
+  EXPECT_EQ(read_file(out).size(), padded.size());
+}
+
+// What the output cannot carry is named on one warning line, and the run still succeeds: FLAC
+// comments libsndfile has no string for, a chunk after the audio that the file cuts short, bytes
+// after the audio that are no chunk, bytes past the container's end (but not zeros), an MD5 of
+// the audio before filtering. The strings libsndfile carries arrive.
+TEST_F(Tool, WhatCannotBeCarriedIsNamedOnOneWarningLine) {
+  const std::vector<int32_t> stereo = test_signal(2, 48000, 23);
+  const std::string fmt = chunk("fmt ", fmt_body(1, 2, 16)), a16 = audio_bytes(stereo, 2, false);
+  const std::string cutChunk = riff_file("RIFF", fmt, a16, "zzzz" + le(100, 4) + "only some");
+  const std::string stray = riff_file("RIFF", fmt, a16, "abc");
+  const std::string md5 = riff_file("RIFF", fmt + chunk("MD5 ", std::string(16, '\x5A')), a16, "");
+  const std::string flac = path("strings.flac");
+  {
+    SF_INFO info{};
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    info.channels = 2;
+    info.samplerate = 48000;
+    SNDFILE *f = sf_open(flac.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    sf_set_string(f, SF_STR_TITLE, "a title");
+    sf_set_string(f, SF_STR_ARTIST, "an artist");
+    sf_set_string(f, SF_STR_DATE, "2026");
+    sf_writef_int(f, stereo.data(), sf_count_t(stereo.size() / 2));
+    sf_close(f);
+  }
+  struct Case {
+    std::string name, bytes, warning;  // "": none
+  };
+  const Case cases[] = {
+      {"cut-chunk.wav", cutChunk, "not carried over: the 'zzzz' chunk after the audio (cut: 9 of its 100 bytes are there)"},
+      {"stray.wav", stray, "not carried over: 3 bytes after the audio that are not a chunk"},
+      {"strings.flac", read_file(flac), ""},
+      {"md5.wav", md5, "not carried over: the MD5 chunk (a checksum of the audio before filtering)"},
+      {"past-end.wav", riff_file("RIFF", fmt, a16, "") + "TAG" + std::string(125, 'x'), "not carried over: 128 bytes after the container's end"},
+      {"zeros-past-end.wav", riff_file("RIFF", fmt, a16, "") + std::string(4096, '\0'), ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = path(c.name), out = path("out-" + c.name);
+    write_file(in, c.bytes);
+    const Result r = run_tool({"--quiet", in, out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (c.warning.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.err, "dcr-filter: " + in + ": warning: " + c.warning + "\n");
+    }
+    EXPECT_EQ(frames_in(out), sf_count_t(stereo.size() / 2));
+    if (c.name != "strings.flac") {
+      EXPECT_EQ(read_file(out).size(), riff_file("RIFF", fmt, a16, "").size());
+    }
+  }
+  SF_INFO info{};
+  SNDFILE *f = sf_open(path("out-strings.flac").c_str(), SFM_READ, &info);
+  ASSERT_NE(f, nullptr);
+  EXPECT_STREQ(sf_get_string(f, SF_STR_TITLE), "a title");
+  EXPECT_STREQ(sf_get_string(f, SF_STR_ARTIST), "an artist");
+  EXPECT_STREQ(sf_get_string(f, SF_STR_DATE), "2026");
+  sf_close(f);
+}
+
+// Files as another program writes them: a BWF from ffmpeg's -write_bext (time reference,
+// originator, description) keeps its bext and LIST byte for byte; a FLAC from ffmpeg keeps
+// the comments libsndfile carries and names the one it does not.
+TEST_F(Tool, FfmpegsBroadcastWaveAndFlacKeepTheirMetadata) {
+  if (system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string bwf = path("ffmpeg-bwf.wav"), flac = path("ffmpeg.flac");
+  const std::string sine = "ffmpeg -nostdin -v error -y -f lavfi -i sine=f=440:d=0.5:r=48000 -af volume=0.5 ";
+  ASSERT_EQ(system((sine + "-c:a pcm_s24le -write_bext 1 -metadata time_reference=123456789 -metadata originator=dcr "
+                           "-metadata description='a take' -metadata title=t1 '" + bwf + "'").c_str()), 0);
+  ASSERT_EQ(system((sine + "-c:a flac -metadata title='a title' -metadata artist='an artist' -metadata project=p '" + flac + "'").c_str()), 0);
+  const std::string bwfBytes = read_file(bwf);
+  ASSERT_NE(bwfBytes.find("bext"), std::string::npos);
+  const Result r = run_tool({"--quiet", bwf, path("ffmpeg-bwf-out.wav")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(chunks_of(read_file(path("ffmpeg-bwf-out.wav"))), chunks_of(bwfBytes));
+
+  const Result f = run_tool({"--quiet", flac, path("ffmpeg-out.flac")});
+  ASSERT_EQ(f.status, 0) << f.err;
+  EXPECT_EQ(std::count(f.err.begin(), f.err.end(), '\n'), 1) << f.err;
+  EXPECT_NE(f.err.find("warning: not carried over: the FLAC comment project"), std::string::npos) << f.err;
+  SF_INFO info{};
+  SNDFILE *o = sf_open(path("ffmpeg-out.flac").c_str(), SFM_READ, &info);
+  ASSERT_NE(o, nullptr);
+  EXPECT_STREQ(sf_get_string(o, SF_STR_TITLE), "a title");
+  EXPECT_STREQ(sf_get_string(o, SF_STR_ARTIST), "an artist");
+  sf_close(o);
+}
+
+// A WAV whose writer did not know the length (data size 0xFFFFFFFF, a fact of 0), through a
+// pipe: the output keeps the chunks, gets a JUNK at the front that would become RF64's ds64 past
+// 4 GiB, and its sizes and fact count what was written.
+TEST_F(Tool, AStreamOfUnknownLengthKeepsItsChunksAndGetsItsSizes) {
+  const std::vector<int32_t> stereo = test_signal(2, 48000, 24);
+  const uint64_t frames = stereo.size() / 2;
+  const std::string junk = chunk("JUNK", std::string(28, '\0')), fmt = chunk("fmt ", fmt_body(1, 2, 16)),
+                    list = chunk("LIST", "INFO" + chunk("INAM", "live"));
+  // Without a JUNK of its own, and with one at the front as an RF64-ready recorder writes it,
+  // which then serves (no second one).
+  for (const bool ready : {false, true}) {
+    SCOPED_TRACE(ready);
+    const std::string before = (ready ? junk : "") + fmt + chunk("fact", le(0, 4)) + list;
+    const std::string bytes = "RIFF" + le(0xFFFFFFFF, 4) + "WAVE" + before + "data" + le(0xFFFFFFFF, 4) + audio_bytes(stereo, 2, false);
+    Io io;
+    io.inPipe = &bytes;
+    const std::string out = path("unknown-out.wav");
+    const Result r = run_tool({"--quiet", "-", out}, io);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string got = read_file(out);
+    EXPECT_EQ(chunks_of(got), (std::vector<std::string>{junk, fmt, chunk("fact", le(frames, 4)), list, "data"}));
+    EXPECT_EQ(got.substr(0, 8), "RIFF" + le(got.size() - 8, 4));
+    EXPECT_EQ(got.substr(got.size() - frames * 4 - 8, 8), "data" + le(frames * 4, 4));
+  }
+}
+
+// 24-bit output rounds the library's words as the 16-bit narrowing does (never truncates), and
+// the summary's "DC after" is the mean of what was written: a constant offset, against a model.
+TEST_F(Tool, TwentyFourBitOutputIsRoundedAndTheSummaryCountsIt) {
+  const std::string in = path("dc24.wav"), out = path("dc24-out.wav");
+  std::vector<int32_t> x(48000);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = (0x123456 + int32_t(i % 7) - 3) * 256;
+  write_sound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 48000, x);
+  const Result r = run_tool({in, out});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  alignas(8) unsigned char block[DCR_INSTANCE_BYTES];
+  DCR_State *h = DCR_Open(block, 1, 48000, 0);
+  std::vector<int32_t> y = x;
+  for (size_t at = 0; at < y.size(); at += 480) {
+    uint32_t bytes = 480 * 4, room = bytes;
+    DCR_Process_24(h, &y[at], &bytes, &y[at], &room);
+  }
+  size_t differ = 0;
+  __int128 sum = 0;
+  for (int32_t &v : y) {
+    const int32_t rounded = round24(v);
+    differ += rounded != (v & ~0xFF);
+    v = rounded;
+    sum += v;
+  }
+  ASSERT_GT(differ, 0u) << "the model must tell rounding from truncation";
+  EXPECT_EQ(words_in(out), y);
+  char dc[64];
+  snprintf(dc, sizeof dc, "%.8f", double(sum) / double(y.size()) / 2147483648.0);
+  const size_t line = r.err.find("\nmono");
+  ASSERT_NE(line, std::string::npos) << r.err;
+  std::istringstream fields(r.err.substr(line + 1));
+  std::string name, before, after;
+  fields >> name >> before >> after;
+  EXPECT_EQ(after, dc) << r.err;
+}
+
+// A complete WAV, with a chunk after its audio, on a pipe whose writer stays open: the tool ends
+// where the container's own size says it ends, with that chunk, without waiting for the writer.
+TEST_F(Tool, AStreamEndsAtItsContainersEndThoughTheWriterStaysOpen) {
+  const std::vector<int32_t> stereo = test_signal(2, 48000, 25);
+  const std::string after = chunk("LIST", "INFO" + chunk("ICMT", "after the audio"));
+  const std::string bytes = riff_file("RIFF", chunk("fmt ", fmt_body(1, 2, 16)), audio_bytes(stereo, 2, false), after);
+  const std::string out = path("open-writer.wav");
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+  const pid_t pid = spawn({"--quiet", "-", out}, p[0], -1, path("stderr.txt"));
+  close(p[0]);
+  std::thread feeder([&] { EXPECT_EQ(write(p[1], bytes.data(), bytes.size()), ssize_t(bytes.size())); });
+  int status = -1;
+  for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(10000);
+  if (!WIFEXITED(status)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  feeder.join();
+  close(p[1]);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << read_file(path("stderr.txt"));
+  EXPECT_EQ(chunks_of(read_file(out)), chunks_of(bytes));
+}
+
+// libsndfile's float WAV and AIFF carry a PEAK chunk: the output's gives the peak of each channel
+// as written, and the first frame where it is, in the container's byte order.
+TEST_F(Tool, PeakChunksDescribeTheAudioWritten) {
+  for (const int major : {SF_FORMAT_WAV, SF_FORMAT_AIFF}) {
+    SCOPED_TRACE(major);
+    const std::string in = path(major == SF_FORMAT_WAV ? "peak.wav" : "peak.aiff"), out = path("out-peak");
+    std::vector<double> x(2 * 24000);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = 0.4 * sin(0.003 * double(i)) + (i % 2 ? -0.2 : 0.3);
+    SF_INFO info{};
+    info.format = major | SF_FORMAT_FLOAT;
+    info.channels = 2;
+    info.samplerate = 48000;
+    SNDFILE *f = sf_open(in.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    sf_writef_double(f, x.data(), 24000);
+    sf_close(f);
+    const std::string before = read_file(in);
+    ASSERT_NE(before.find("PEAK"), std::string::npos);
+    const Result r = run_tool({"--quiet", in, out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<float> y(x.size());
+    f = sf_open(out.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(sf_readf_float(f, y.data(), 24000), 24000);
+    sf_close(f);
+    std::string want;
+    for (size_t c = 0; c < 2; ++c) {
+      float peak = 0;
+      uint32_t at = 0;
+      for (size_t i = c; i < y.size(); i += 2) {
+        if (fabsf(y[i]) > peak) {
+          peak = fabsf(y[i]);
+          at = uint32_t(i / 2);
+        }
+      }
+      uint32_t bits;
+      memcpy(&bits, &peak, 4);
+      want += major == SF_FORMAT_WAV ? le(bits, 4) + le(at, 4) : be(bits, 4) + be(at, 4);
+    }
+    const std::string got = read_file(out);
+    const size_t peakAt = got.find("PEAK");
+    ASSERT_NE(peakAt, std::string::npos);
+    EXPECT_EQ(peakAt, before.find("PEAK"));
+    EXPECT_EQ(got.substr(peakAt + 16, 16), want);
+    EXPECT_EQ(got.substr(peakAt, 16), before.substr(peakAt, 16));  // id, size, version, time stamp as they were
+  }
 }

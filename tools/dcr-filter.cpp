@@ -7,8 +7,9 @@
 // The output keeps the input's rate, channels and sample format. It reaches OUT whole or not at
 // all (filter/output.h says how); every failure is one line on standard error and a non-zero
 // status. The parts: filter/options (command line), filter/sound_io and filter/declared (reading
-// with the truncation checks, and writing), filter/output (the commit), filter/stats (the
-// summary's sums) and filter/run (the block loop).
+// with the truncation checks), filter/chunks and filter/sound_out (the container's chunks, and
+// writing), filter/output (the commit), filter/stats (the summary's sums) and filter/run (the
+// block loop).
 #include <math.h>
 #include <stdio.h>
 #include <unistd.h>

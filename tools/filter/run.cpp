@@ -174,7 +174,7 @@ RunResult run(SoundIn &in, SoundOut &out, Route route, size_t blockFrames, bool 
     const size_t samples = c.got * channels;
     int16_t *const io16 = reinterpret_cast<int16_t *>(c.io.data());
     double *const ioDouble = reinterpret_cast<double *>(c.io.data());
-    const int32_t *const lib32 = lib32_of(c);
+    int32_t *const lib32 = lib32_of(c);
     if (route == Route::Pcm16Widened) {
       for (size_t i = 0; i < samples; ++i) io16[i] = narrow(lib32[i]);
       res.out.add(io16, c.got);
@@ -184,6 +184,7 @@ RunResult run(SoundIn &in, SoundOut &out, Route route, size_t blockFrames, bool 
     } else if (route == Route::Pcm16) {
       res.out.add(io16, c.got);
     } else {
+      out.round(lib32, samples);  // to the bits the file keeps (24-bit PCM), so the summary counts what is written
       res.out.add(lib32, c.got);
     }
     out.write(c.io.data(), c.got, c.partial);

@@ -11,6 +11,7 @@
 
 #include "options.h"
 #include "sound_io.h"
+#include "sound_out.h"
 #include "stats.h"
 
 namespace dcr_filter {

@@ -82,7 +82,7 @@ void SoundIn::open(const Options &o) {
   std::string front;
   if (!file) {
     bool ended = false, capped = false;
-    declared = declared_audio([&](uint64_t at, void *buf, size_t n) -> size_t {
+    const ReadAt gather = [&](uint64_t at, void *buf, size_t n) -> size_t {
       if (at + n > kMaxStreamHeader) {
         capped = true;
         return 0;
@@ -97,8 +97,14 @@ void SoundIn::open(const Options &o) {
       const size_t got = std::min<size_t>(n, front.size() - size_t(at));
       memcpy(buf, front.data() + at, got);
       return got;
-    });
+    };
+    declared = declared_audio(gather);
     if (capped) declared = Declared{};
+    layout_ = read_layout(gather);
+    if (capped) {
+      layout_ = Layout{};
+      layout_.lost.push_back("the chunks (the header is longer than the tool holds from a stream)");
+    }
     if (front.empty()) throw Failure(format("%s: no data", name_.c_str()));
     if (front.compare(0, 4, "RF64") == 0 || front.compare(0, 4, "BW64") == 0 || front.compare(0, 4, "caff") == 0) {
       src = ownedFd_ = spool(fd, front);
@@ -111,10 +117,30 @@ void SoundIn::open(const Options &o) {
     struct stat st;
     size = fstat(src, &st) == 0 ? st.st_size : 0;
     if (size - base <= 0) throw Failure(format("%s: the file is empty", name_.c_str()));
-    declared = declared_audio([&](uint64_t at, void *buf, size_t n) -> size_t {
+    const ReadAt readAt = [&](uint64_t at, void *buf, size_t n) -> size_t {
       const ssize_t got = pread(src, buf, n, off_t(uint64_t(base) + at));
       return got < 0 ? 0 : size_t(got);
-    });
+    };
+    declared = declared_audio(readAt);
+    layout_ = read_layout(readAt);
+  }
+  // One rule for where the audio ends: the declared size's.
+  if (declared.kind == Declared::kUnknown) {
+    layout_.run_to_end();
+  } else if (declared.kind == Declared::kBytes && !layout_.lengthKnown && layout_.family != Layout::kNone) {
+    layout_.set_audio_bytes(declared.count);
+  }
+  if (layout_.family != Layout::kNone && layout_.lengthKnown) {
+    const uint64_t to = layout_.end != UINT64_MAX && layout_.end >= layout_.audioEnd ? layout_.end : UINT64_MAX;
+    if (file) {
+      read_file_tail(layout_, [&](uint64_t at, void *buf, size_t n) -> size_t {
+        const ssize_t got = pread(src, buf, n, off_t(uint64_t(base) + at));
+        return got < 0 ? 0 : size_t(got);
+      }, uint64_t(size - base));
+    } else {
+      pumpState_->trailer.expect(layout_.audioEnd, to);
+      tailFromPump_ = true;
+    }
   }
 
   if (declared.kind == Declared::kHeaderCut) {
@@ -184,6 +210,7 @@ void SoundIn::open(const Options &o) {
   }
 
   const uint64_t frameBytes = uint64_t(file_sample_bytes(subtype)) * uint64_t(channels_);
+  if (layout_.family != Layout::kNone && layout_.lengthKnown) audioFrames_ = int64_t(layout_.dataBytes / frameBytes);
   if (declared.kind == Declared::kBytes) {
     declaredFrames_ = int64_t(declared.count / frameBytes);
   } else if (declared.kind == Declared::kFrames) {
@@ -215,16 +242,28 @@ int SoundIn::spool(int from, const std::string &front) {
 int SoundIn::start_pump(int from, std::string front) {
   int p[2];
   if (pipe2(p, O_CLOEXEC) != 0) throw Failure(format("%s: cannot make a pipe: %s", name_.c_str(), strerror(errno)));
-  auto pump = [this, from, to = p[1], front = std::move(front)] {
+  auto pump = [name = name_, from, to = p[1], front = std::move(front), state = pumpState_] {
+    Trailer *const trailer = &state->trailer;
+    bool ok = true;
     try {
-      write_all(to, front.data(), front.size(), name_);
+      // The bytes after the audio go aside (chunks.h's Trailer), up to the container's end.
+      uint64_t at = 0;
+      auto send = [&](const char *b, size_t n) {
+        const size_t audio = trailer->pass(at, b, n);
+        if (audio > 0) write_all(to, b, audio, name);
+        at += n;
+      };
+      send(front.data(), front.size());
       std::vector<char> buf(size_t(1) << 20);
-      for (size_t got; (got = read_fully(from, buf.data(), buf.size(), name_)) > 0;) write_all(to, buf.data(), got, name_);
+      for (size_t got; !trailer->done_at(at) && (got = read_fully(from, buf.data(), trailer->want(at, buf.size()), name)) > 0;)
+        send(buf.data(), got);
     } catch (const std::exception &e) {
-      if (!closing_) pumpError_ = e.what();  // after closing, the pipe's reader is gone on purpose
+      ok = false;
+      if (!state->closing) state->error = e.what();  // after closing, the pipe's reader is gone on purpose
     }
     close(to);
-    pumpDone_ = true;
+    trailer->finish(ok);
+    state->done = true;
   };
   // The pump runs with the signals blocked: they reach the main thread, and a write into the
   // pipe after libsndfile has stopped reading fails with EPIPE instead of a signal.
@@ -245,8 +284,18 @@ int SoundIn::start_pump(int from, std::string front) {
 
 SoundIn::~SoundIn() { close_all(); }
 
+Layout SoundIn::finished_layout() {
+  Layout l = layout_;
+  if (tailFromPump_) {
+    bool complete = false;
+    const std::string tail = pumpState_->trailer.take(complete);
+    read_tail(l, tail, complete);
+  }
+  return l;
+}
+
 void SoundIn::close_all() {
-  closing_ = true;
+  pumpState_->closing = true;
   if (sf_ != nullptr) sf_close(sf_);  // the pump, if still writing, now fails and ends
   sf_ = nullptr;
   if (fd_ > STDIN_FILENO) close(fd_);
@@ -255,7 +304,7 @@ void SoundIn::close_all() {
   ownedFd_ = -1;
   if (pump_.joinable()) {
     // A pump still waiting for its source (a stream that goes on) is left to the process's exit.
-    if (pumpDone_) {
+    if (pumpState_->done) {
       pump_.join();
     } else {
       pump_.detach();
@@ -275,6 +324,11 @@ size_t SoundIn::read(void *buf, size_t frames, size_t &partialBytes) {
     }
     return got / frameBytes;
   }
+  if (audioFrames_ >= 0) {
+    // libsndfile may take the chunks after the audio for more of it (Wave64's): stop at its end.
+    frames = size_t(std::min<uint64_t>(frames, uint64_t(audioFrames_) - std::min(uint64_t(audioFrames_), delivered_)));
+    if (frames == 0) return 0;
+  }
   size_t done = 0;
   while (done < frames) {
     const sf_count_t want = sf_count_t(frames - done);
@@ -291,54 +345,17 @@ size_t SoundIn::read(void *buf, size_t frames, size_t &partialBytes) {
     }
     done += size_t(got);
   }
+  delivered_ += done;
   return done;
 }
 
 void SoundIn::finish(uint64_t framesDelivered) const {
-  if (pumpDone_ && !pumpError_.empty()) throw Failure(pumpError_);
+  if (pumpState_->done && !pumpState_->error.empty()) throw Failure(pumpState_->error);
   if (sf_ != nullptr && sf_error(sf_) != SF_ERR_NO_ERROR)
     throw Failure(format("%s: read failed: %s", name_.c_str(), sf_strerror(sf_)));
   if (declaredFrames_ >= 0 && framesDelivered < uint64_t(declaredFrames_))
     throw Failure(format("%s: truncated: the header declares %lld frames, the file holds %llu", name_.c_str(),
                          (long long)declaredFrames_, (unsigned long long)framesDelivered));
-}
-
-SoundOut::SoundOut(const SoundIn &in, int fd, const std::string &name)
-    : name_(name), fd_(fd), frameBytes_(in.sampleBytes() * size_t(in.channels())), sample_(in.sample()) {
-  if (in.sndfileFormat() == 0) return;  // headerless: written directly
-  SF_INFO info{};
-  info.samplerate = int(in.rate());
-  info.channels = in.channels();
-  info.format = in.sndfileFormat();
-  sf_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
-  if (sf_ == nullptr) throw Failure(format("%s: cannot write this format: %s", name_.c_str(), sf_strerror(nullptr)));
-}
-
-SoundOut::~SoundOut() {
-  if (sf_ != nullptr) sf_close(sf_);
-}
-
-void SoundOut::write(const void *buf, size_t frames, size_t partialBytes) {
-  if (sf_ == nullptr) {
-    write_all(fd_, buf, frames * frameBytes_ + partialBytes, name_);
-    return;
-  }
-  const sf_count_t n = sf_count_t(frames);
-  sf_count_t put;
-  switch (sample_) {
-    case Sample::Pcm16: put = sf_writef_short(sf_, static_cast<const int16_t *>(buf), n); break;
-    case Sample::Word32: put = sf_writef_int(sf_, static_cast<const int32_t *>(buf), n); break;
-    default: put = sf_writef_double(sf_, static_cast<const double *>(buf), n); break;
-  }
-  if (put != n) throw Failure(format("%s: write failed: %s", name_.c_str(), sf_strerror(sf_)));
-}
-
-void SoundOut::close() {
-  if (sf_ == nullptr) return;
-  const int err = sf_error(sf_);
-  const int closed = sf_close(sf_);
-  sf_ = nullptr;
-  if (err != SF_ERR_NO_ERROR || closed != 0) throw Failure(format("%s: finishing the file failed", name_.c_str()));
 }
 
 }  // namespace dcr_filter

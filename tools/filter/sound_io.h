@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// Reading IN and encoding OUT: through libsndfile for containers, directly for headerless PCM.
+// Reading IN: through libsndfile for containers, directly for headerless PCM (sound_out.h writes).
 //
 // SoundIn checks what it delivered against what the container declares (taken from the header
 // itself, for a file and for a pipe), so a truncated file is an error whatever
@@ -12,9 +12,11 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "chunks.h"
 #include "declared.h"
 #include "options.h"
 
@@ -39,6 +41,14 @@ class SoundIn {
   size_t sampleBytes() const { return sampleBytes_; }  // as read into memory: 2, 4 or 8
   const struct stat *identity() const { return haveIdentity_ ? &identity_ : nullptr; }
   int64_t declaredFrames() const { return declaredFrames_; }  // -1: unknown
+  // The container's chunks apart from the audio (chunks.h); from a file with those after the
+  // audio, from a stream with those before it.
+  const Layout &layout() const { return layout_; }
+  // After the last read: the layout with the chunks after the audio (from a stream, once they
+  // have arrived).
+  Layout finished_layout();
+  // A string libsndfile read from the container (SF_STR_*), or nullptr.
+  const char *string(int type) const { return sf_ != nullptr ? sf_get_string(sf_, type) : nullptr; }
 
   // Reads up to `frames` whole frames into `buf` (int16_t, int32_t or double per sample()); fewer
   // only at the end. Headerless input may leave a partial frame at its very end: its bytes follow
@@ -77,27 +87,19 @@ class SoundIn {
     unsigned char bytes[8] = {};
   } patched_;
   int ownedFd_ = -1;  // a spooled stream, closed with the input
-  std::atomic<bool> pumpDone_{false}, closing_{false};
-  std::string pumpError_;
-};
-
-class SoundOut {
- public:
-  // Writes the input's format into `fd` (seekable for containers), named `name` in messages.
-  SoundOut(const SoundIn &in, int fd, const std::string &name);
-  ~SoundOut();
-  SoundOut(const SoundOut &) = delete;
-  SoundOut &operator=(const SoundOut &) = delete;
-
-  void write(const void *buf, size_t frames, size_t partialBytes);
-  void close();  // flushes the container's header and everything buffered
-
- private:
-  std::string name_;
-  SNDFILE *sf_ = nullptr;
-  int fd_;
-  size_t frameBytes_;
-  Sample sample_;
+  Layout layout_;
+  // What the pump shares with this object, which it may outlive (a pump still waiting for its
+  // source is left to the process's exit): the chunks after a stream's audio, which it takes
+  // aside, its flags and its error.
+  struct PumpState {
+    Trailer trailer;
+    std::atomic<bool> done{false}, closing{false};
+    std::string error;  // written before `done`
+  };
+  std::shared_ptr<PumpState> pumpState_ = std::make_shared<PumpState>();
+  bool tailFromPump_ = false;
+  int64_t audioFrames_ = -1;  // where the layout knows the audio's length: its frames
+  uint64_t delivered_ = 0;
 };
 
 }  // namespace dcr_filter
