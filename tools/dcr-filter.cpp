@@ -38,6 +38,9 @@ void print_summary(const SoundIn &in, const RunResult &r, Route route, size_t bl
             (unsigned long long)r.fates.clipped, (unsigned long long)r.fates.nan);
   if (r.partialBytes > 0)
     fprintf(stderr, "%zu trailing byte%s (a partial frame) copied unchanged\n", r.partialBytes, r.partialBytes == 1 ? "" : "s");
+  if (in.droppedBytes() > 0)
+    fprintf(stderr, "%llu trailing byte%s (a partial frame) dropped: the output holds whole frames\n",
+            (unsigned long long)in.droppedBytes(), in.droppedBytes() == 1 ? "" : "s");
   fprintf(stderr, "%-8s %14s %14s %10s %10s %10s %10s\n", "channel", "DC before", "DC after", "peak in", "peak out", "RMS in",
           "RMS out");
   bool dcLeft = false;
@@ -79,6 +82,9 @@ int filter(const std::vector<std::string> &args) {
     encoder.close();
     return r;
   }();
+  if (result.frames != in.framesRead())
+    throw Failure(format("%s: %llu frames read but %llu written", out.name().c_str(), (unsigned long long)in.framesRead(),
+                         (unsigned long long)result.frames));
   out.commit();
   if (!o.quiet) print_summary(in, result, route, blockFrames, o.blockMs);
   return 0;

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 #include <vector>
@@ -218,6 +219,16 @@ void Output::commit() {
   if (lseek(fd, 0, SEEK_SET) != 0) throw Failure(format("%s: cannot rewind the temporary file: %s", display_.c_str(), strerror(errno)));
   const int to = target_.empty() ? STDOUT_FILENO : open(target_.c_str(), O_WRONLY | O_CLOEXEC);
   if (to < 0) throw Failure(format("%s: cannot open for writing: %s", display_.c_str(), strerror(errno)));
+  // The kernel copies the file into the destination where it can; otherwise, through a buffer.
+  for (;;) {
+    const ssize_t sent = sendfile(to, fd, nullptr, size_t(1) << 30);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) {
+      if (sent < 0 && errno != EINVAL && errno != ENOSYS)
+        throw Failure(format("%s: write failed: %s", display_.c_str(), strerror(errno)));
+      break;  // the end, or a destination sendfile does not take: the rest by read and write
+    }
+  }
   std::vector<char> buf(size_t(1) << 20);
   for (;;) {
     const ssize_t got = read(fd, buf.data(), buf.size());

@@ -74,9 +74,13 @@ void SoundIn::open(const Options &o) {
   }
 
   // The header's own declaration: read at offsets from a file, or gathered from the front of a
-  // stream, whose bytes then reach libsndfile through the pump. RF64 and CAF streams, which
-  // libsndfile reads whole only from a file, are copied into one first.
+  // stream. Where it says where the audio starts and its samples are plain PCM or float, libsndfile
+  // reads the header alone (from memory, for a stream) and the audio is read here, to the declared
+  // end or, for a placeholder size, to the end of the stream. Other streams reach libsndfile
+  // through the pump; RF64 and CAF ones, which libsndfile reads whole only from a file, are copied
+  // into one first.
   Declared declared;
+  SF_INFO info{};
   bool file = S_ISREG(identity_.st_mode);
   int src = fd;
   std::string front;
@@ -100,6 +104,12 @@ void SoundIn::open(const Options &o) {
     });
     if (capped) declared = Declared{};
     if (front.empty()) throw Failure(format("%s: no data", name_.c_str()));
+    if (declared.dataAt != 0 && open_header_in_memory(front, declared, info)) {
+      if (fd != STDIN_FILENO) ownedFd_ = fd;
+      describe(info);
+      start_direct(fd, false, 0, std::move(front), declared);
+      return;
+    }
     if (front.compare(0, 4, "RF64") == 0 || front.compare(0, 4, "BW64") == 0 || front.compare(0, 4, "caff") == 0) {
       src = ownedFd_ = spool(fd, front);
       file = true;
@@ -121,7 +131,6 @@ void SoundIn::open(const Options &o) {
     if (fd != STDIN_FILENO) close(fd);
     throw Failure(format("%s: truncated: the file ends inside its header, before the audio", name_.c_str()));
   }
-  SF_INFO info{};
   int sfFd = -1;
   if (file && declared.allOnesSizeAt != 0) {
     // Show libsndfile the size to the end of the file instead.
@@ -166,24 +175,13 @@ void SoundIn::open(const Options &o) {
                          why.find("SF_INFO") == std::string::npos ? why.c_str() : "",
                          why.find("SF_INFO") == std::string::npos ? ")" : ""));
   }
-  if (info.channels < 1 || info.channels > 2)
-    throw Failure(format("%s: %d channels; only mono and stereo are supported", name_.c_str(), info.channels));
-  if (info.samplerate <= 0) throw Failure(format("%s: a sample rate of %d Hz", name_.c_str(), info.samplerate));
-  channels_ = info.channels;
-  rate_ = uint32_t(info.samplerate);
-  format_ = info.format;
-  const int subtype = info.format & SF_FORMAT_SUBMASK;
-  switch (subtype) {
-    case SF_FORMAT_PCM_16: sample_ = Sample::Pcm16; sampleBytes_ = 2; break;
-    case SF_FORMAT_PCM_24:
-    case SF_FORMAT_PCM_32: sample_ = Sample::Word32; sampleBytes_ = 4; break;
-    case SF_FORMAT_FLOAT:
-    case SF_FORMAT_DOUBLE: sample_ = Sample::Float; sampleBytes_ = 8; break;
-    default:
-      throw Failure(format("%s: unsupported sample format (16-, 24- or 32-bit PCM, or float, is needed)", name_.c_str()));
+  describe(info);
+  if (file) {
+    start_direct(src, true, uint64_t(base), std::string(), declared);
+    if (direct_) return;
   }
 
-  const uint64_t frameBytes = uint64_t(file_sample_bytes(subtype)) * uint64_t(channels_);
+  const uint64_t frameBytes = uint64_t(file_sample_bytes(format_ & SF_FORMAT_SUBMASK)) * uint64_t(channels_);
   if (declared.kind == Declared::kBytes) {
     declaredFrames_ = int64_t(declared.count / frameBytes);
   } else if (declared.kind == Declared::kFrames) {
@@ -196,6 +194,81 @@ void SoundIn::open(const Options &o) {
     // The same, through a pipe, where libsndfile cannot see the length: its count is the header's.
     declaredFrames_ = is_unknown_length(info.frames, frameBytes) ? -1 : info.frames;
   }
+}
+
+void SoundIn::describe(const SF_INFO &info) {
+  if (info.channels < 1 || info.channels > 2)
+    throw Failure(format("%s: %d channels; only mono and stereo are supported", name_.c_str(), info.channels));
+  if (info.samplerate <= 0) throw Failure(format("%s: a sample rate of %d Hz", name_.c_str(), info.samplerate));
+  channels_ = info.channels;
+  rate_ = uint32_t(info.samplerate);
+  format_ = info.format;
+  switch (info.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_16: sample_ = Sample::Pcm16; sampleBytes_ = 2; break;
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32: sample_ = Sample::Word32; sampleBytes_ = 4; break;
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE: sample_ = Sample::Float; sampleBytes_ = 8; break;
+    default:
+      throw Failure(format("%s: unsupported sample format (16-, 24- or 32-bit PCM, or float, is needed)", name_.c_str()));
+  }
+}
+
+bool SoundIn::open_header_in_memory(const std::string &front, const Declared &declared, SF_INFO &info) {
+  memory_.bytes = front;
+  memory_.pos = 0;
+  if (declared.allOnesSizeAt != 0 && declared.allOnesSizeAt + 8 <= front.size()) {
+    // The same size to the end as a file gets (here: to the end of what has been read).
+    const uint64_t toEnd = front.size() > declared.sizeCountsFrom ? front.size() - declared.sizeCountsFrom : 0;
+    for (int i = 0; i < 8; ++i)
+      memory_.bytes[size_t(declared.allOnesSizeAt) + size_t(declared.sizeBigEndian ? 7 - i : i)] = char(toEnd >> (8 * i));
+  }
+  static SF_VIRTUAL_IO view = {
+      [](void *p) { return sf_count_t(static_cast<Memory *>(p)->bytes.size()); },
+      [](sf_count_t offset, int whence, void *p) {
+        Memory &m = *static_cast<Memory *>(p);
+        m.pos = whence == SEEK_SET ? offset : whence == SEEK_CUR ? m.pos + offset : sf_count_t(m.bytes.size()) + offset;
+        return m.pos;
+      },
+      [](void *buf, sf_count_t n, void *p) -> sf_count_t {
+        Memory &m = *static_cast<Memory *>(p);
+        if (n <= 0 || m.pos < 0 || uint64_t(m.pos) >= m.bytes.size()) return 0;
+        const size_t got = std::min<size_t>(size_t(n), m.bytes.size() - size_t(m.pos));
+        memcpy(buf, m.bytes.data() + m.pos, got);
+        m.pos += sf_count_t(got);
+        return sf_count_t(got);
+      },
+      [](const void *, sf_count_t, void *) -> sf_count_t { return 0; },
+      [](void *p) { return static_cast<Memory *>(p)->pos; }};
+  info = SF_INFO{};
+  sf_ = sf_open_virtual(&view, SFM_READ, &info, &memory_);
+  PcmLayout layout;
+  if (sf_ != nullptr && pcm_layout_of(info.format & SF_FORMAT_SUBMASK, layout)) return true;
+  if (sf_ != nullptr) sf_close(sf_);  // a sample format read only through libsndfile
+  sf_ = nullptr;
+  info = SF_INFO{};
+  return false;
+}
+
+void SoundIn::start_direct(int fd, bool seekable, uint64_t base, std::string pending, const Declared &declared) {
+  PcmLayout layout;
+  if (declared.dataAt == 0 || !pcm_layout_of(format_ & SF_FORMAT_SUBMASK, layout)) return;
+  if (declared.kind != Declared::kBytes && declared.kind != Declared::kFrames && declared.kind != Declared::kUnknown) return;
+  const bool swap = sf_command(sf_, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE;
+  layout.bigEndian = (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) == swap;
+  const uint64_t frameBytes = uint64_t(layout.bytes) * uint64_t(channels_);
+  uint64_t limit = UINT64_MAX;
+  if (declared.kind == Declared::kBytes) {
+    limit = declared.count;
+    declaredFrames_ = int64_t(declared.count / frameBytes);
+  } else if (declared.kind == Declared::kFrames) {
+    limit = declared.count * frameBytes;  // at most 2^32 frames of at most 16 bytes
+    declaredFrames_ = int64_t(declared.count);
+  } else {
+    declaredFrames_ = -1;
+  }
+  direct_.reset(new PcmSource(fd, seekable, seekable ? base + declared.dataAt : 0, std::move(pending),
+                              seekable ? 0 : declared.dataAt, limit, channels_, layout, name_));
 }
 
 int SoundIn::spool(int from, const std::string &front) {
@@ -273,7 +346,19 @@ size_t SoundIn::read(void *buf, size_t frames, size_t &partialBytes) {
       eof_ = true;
       partialBytes = got % frameBytes;
     }
+    framesRead_ += got / frameBytes;
     return got / frameBytes;
+  }
+  if (direct_) {
+    size_t got;
+    switch (sample_) {
+      case Sample::Pcm16: got = direct_->read_int16(static_cast<int16_t *>(buf), frames); break;
+      case Sample::Word32: got = direct_->read_int32(static_cast<int32_t *>(buf), frames); break;
+      default: got = direct_->read_double(static_cast<double *>(buf), frames); break;
+    }
+    if (got == 0) eof_ = true;
+    framesRead_ += got;
+    return got;
   }
   size_t done = 0;
   while (done < frames) {
@@ -291,12 +376,13 @@ size_t SoundIn::read(void *buf, size_t frames, size_t &partialBytes) {
     }
     done += size_t(got);
   }
+  framesRead_ += done;
   return done;
 }
 
 void SoundIn::finish(uint64_t framesDelivered) const {
   if (pumpDone_ && !pumpError_.empty()) throw Failure(pumpError_);
-  if (sf_ != nullptr && sf_error(sf_) != SF_ERR_NO_ERROR)
+  if (sf_ != nullptr && !direct_ && sf_error(sf_) != SF_ERR_NO_ERROR)
     throw Failure(format("%s: read failed: %s", name_.c_str(), sf_strerror(sf_)));
   if (declaredFrames_ >= 0 && framesDelivered < uint64_t(declaredFrames_))
     throw Failure(format("%s: truncated: the header declares %lld frames, the file holds %llu", name_.c_str(),
@@ -310,8 +396,15 @@ SoundOut::SoundOut(const SoundIn &in, int fd, const std::string &name)
   info.samplerate = int(in.rate());
   info.channels = in.channels();
   info.format = in.sndfileFormat();
+  // A WAV input of unknown length, or one too long for a 32-bit size, is written as RF64, which
+  // becomes a plain WAV again at close when it fits in 4 GiB: a long stream comes out whole.
+  const uint64_t fileFrameBytes = uint64_t(file_sample_bytes(in.sndfileFormat() & SF_FORMAT_SUBMASK)) * uint64_t(in.channels());
+  const bool mayNotFit = in.declaredFrames() < 0 || uint64_t(in.declaredFrames()) * fileFrameBytes > (uint64_t(1) << 32) - 65536;
+  const bool wav = mayNotFit && (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && (info.format & SF_FORMAT_ENDMASK) != SF_ENDIAN_BIG;
+  if (wav) info.format = (info.format & ~SF_FORMAT_TYPEMASK) | SF_FORMAT_RF64;
   sf_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
   if (sf_ == nullptr) throw Failure(format("%s: cannot write this format: %s", name_.c_str(), sf_strerror(nullptr)));
+  if (wav) sf_command(sf_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
 }
 
 SoundOut::~SoundOut() {

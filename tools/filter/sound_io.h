@@ -12,11 +12,13 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "declared.h"
 #include "options.h"
+#include "pcm_source.h"
 
 namespace dcr_filter {
 
@@ -48,8 +50,16 @@ class SoundIn {
   // After the last read: throws if the input ended early or failed.
   void finish(uint64_t framesDelivered) const;
 
+  uint64_t framesRead() const { return framesRead_; }  // whole frames delivered by read()
+  // A container whose audio ends in a partial frame: those bytes, which the output (whole frames
+  // only) does not hold.
+  uint64_t droppedBytes() const { return direct_ ? direct_->partial_bytes() : 0; }
+
  private:
   void open(const Options &o);
+  void describe(const SF_INFO &info);  // channels, rate and sample form, or a Failure
+  bool open_header_in_memory(const std::string &front, const Declared &declared, SF_INFO &info);
+  void start_direct(int fd, bool seekable, uint64_t base, std::string pending, const Declared &declared);
   void close_all();
   int start_pump(int from, std::string front);  // returns the pipe libsndfile reads
   int spool(int from, const std::string &front);  // the whole stream in an unnamed file
@@ -77,6 +87,14 @@ class SoundIn {
     unsigned char bytes[8] = {};
   } patched_;
   int ownedFd_ = -1;  // a spooled stream, closed with the input
+  // A stream's header, shown to libsndfile from memory; the audio then comes from direct_.
+  struct Memory {
+    std::string bytes;
+    sf_count_t pos = 0;
+  } memory_;
+  // The audio of a container libsndfile has described, read past the header by this reader.
+  std::unique_ptr<PcmSource> direct_;
+  uint64_t framesRead_ = 0;
   std::atomic<bool> pumpDone_{false}, closing_{false};
   std::string pumpError_;
 };
