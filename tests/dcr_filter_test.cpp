@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -26,6 +27,7 @@
 
 #include "../tools/float_words.h"
 #include "dcr.h"
+#include "long_stream.h"
 
 namespace {
 
@@ -256,6 +258,13 @@ TEST_F(Tool, OutputEqualsTheLibraryInTheSameBlocks) {
       {SF_FORMAT_WAV | SF_FORMAT_PCM_32, 2, 192000, 5, false},   {SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 48000, 10, false},
       {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 10, true},    {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 3, true},
       {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 2000, false},  // blocks longer than a chunk
+      // Every container and byte order the reader takes apart itself.
+      {SF_FORMAT_W64 | SF_FORMAT_PCM_24, 2, 48000, 10, false},   {SF_FORMAT_AU | SF_FORMAT_PCM_16, 2, 44100, 10, false},
+      {SF_FORMAT_AU | SF_FORMAT_PCM_24 | SF_ENDIAN_LITTLE, 1, 48000, 10, false},
+      {SF_FORMAT_CAF | SF_FORMAT_PCM_32, 2, 96000, 10, false},   {SF_FORMAT_CAF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, 1, 48000, 10, false},
+      {SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 2, 48000, 10, false},  {SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 2, 48000, 10, false},
+      {SF_FORMAT_AIFF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, 2, 48000, 10, false},  // AIFC 'sowt'
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_24 | SF_ENDIAN_BIG, 2, 48000, 10, false},      // RIFX
   };
   int i = 0;
   for (const Case &c : cases) {
@@ -272,6 +281,14 @@ TEST_F(Tool, OutputEqualsTheLibraryInTheSameBlocks) {
     expected_output(in, want, c.blockMs, c.widen);
     EXPECT_EQ(read_file(out), read_file(want));
     EXPECT_NE(r.err.find("DC after"), std::string::npos) << r.err;
+    // The same through a pipe, where the header is read from memory and the audio from the pipe.
+    const std::string bytes = read_file(in);
+    Io io;
+    io.inPipe = &bytes;
+    args[args.size() - 2] = "-";
+    const Result piped = run_tool(args, io);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(read_file(out), read_file(want)) << "through a pipe";
     ++i;
   }
 }
@@ -666,4 +683,231 @@ TEST_F(Tool, DoubleDashEndsTheOptionsAndVersionNamesTheLibrary) {
                        std::to_string(DCR_VERSION_PATCH)),
             std::string::npos)
       << v.out;
+}
+
+namespace {
+
+// Starts `argv` with its standard output on a new pipe, whose reading end is returned.
+pid_t spawn_into_pipe(const std::vector<std::string> &argv, int &readEnd) {
+  int p[2];
+  if (pipe2(p, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(p[1], 1);
+    std::vector<char *> a;
+    for (const auto &s : argv) a.push_back(const_cast<char *>(s.c_str()));
+    a.push_back(nullptr);
+    execv(a[0], a.data());
+    _exit(127);
+  }
+  close(p[1]);
+  readEnd = p[0];
+  return pid;
+}
+
+int wait_status(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Reads a WAV or RF64 stream from `fd`: the data chunk's declared size (RF64: ds64's) and its
+// bytes, handed to `data` as they come. Returns the bytes of audio seen.
+uint64_t read_wav_stream(int fd, uint64_t &declared, const std::function<void(const unsigned char *, size_t)> &data) {
+  std::vector<unsigned char> buf(size_t(1) << 20);
+  auto fill = [&](unsigned char *p, size_t n) {
+    size_t done = 0;
+    for (ssize_t got; done < n && (got = read(fd, p + done, n - done)) > 0;) done += size_t(got);
+    return done == n;
+  };
+  auto le = [](const unsigned char *p, int n) {
+    uint64_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
+    return v;
+  };
+  unsigned char h[12];
+  if (!fill(h, 12)) return 0;
+  const bool rf64 = memcmp(h, "RF64", 4) == 0;
+  uint64_t ds64 = 0;
+  for (;;) {
+    unsigned char c[8];
+    if (!fill(c, 8)) return 0;
+    const uint64_t size = le(c + 4, 4);
+    if (memcmp(c, "data", 4) == 0) {
+      declared = rf64 && size == 0xFFFFFFFF ? ds64 : size;
+      break;
+    }
+    std::vector<unsigned char> body(size_t(size + (size & 1)));
+    if (!fill(body.data(), body.size())) return 0;
+    if (rf64 && memcmp(c, "ds64", 4) == 0) ds64 = le(body.data() + 8, 8);
+  }
+  uint64_t total = 0;
+  for (ssize_t got; (got = read(fd, buf.data(), buf.size())) > 0;) {
+    data(buf.data(), size_t(got));
+    total += uint64_t(got);
+  }
+  return total;
+}
+
+}  // namespace
+
+// A stream longer than any 32-bit size field, and every placeholder a writer that could not seek
+// leaves in the header, is read to its end and written whole (the output turns RF64 past 4 GiB):
+// long_stream writes the header and 4.4e9 bytes into a pipe, and the output, through another,
+// is checked sample by sample against the library. The file case is a sparse file of zeros.
+// About 20 s each on 15 cores: most of it is the container's copy in a temporary file, as a
+// container needs seeks to be written.
+TEST_F(Tool, LongStreamsAreReadToTheirEnd) {
+  if (kSanitized) GTEST_SKIP() << "4.4e9 bytes take minutes under a sanitizer; the short cases below cover the reading";
+  const uint64_t bytes = 4400000000;
+  int toTool = -1;
+  const pid_t gen = spawn_into_pipe({DCR_LONG_STREAM_PATH, "wav", "0xFFFFFFFF", std::to_string(bytes)}, toTool);
+  int fromTool[2];
+  ASSERT_EQ(pipe2(fromTool, O_CLOEXEC), 0);
+  const pid_t tool = spawn({"--quiet", "-", "-"}, toTool, fromTool[1], path("long-stderr.txt"));
+  close(toTool);
+  close(fromTool[1]);
+
+  // The library on the same pattern in the same 10 ms blocks.
+  alignas(8) unsigned char instance[DCR_INSTANCE_BYTES];
+  DCR_State *h = DCR_Open(instance, 2, long_stream::kRate, 0);
+  const size_t block = 480 * 2;
+  std::vector<int16_t> in(block), want(block), got;
+  uint64_t frame = 0, wrong = 0;
+  size_t wantAt = block;  // samples of `want` already compared
+  auto next_block = [&] {
+    for (size_t i = 0; i < block; ++i) in[i] = long_stream::sample(uint32_t((frame + i / 2) % long_stream::kPeriodFrames), int(i % 2));
+    uint32_t n = uint32_t(block * 2), room = n;
+    DCR_Process(h, in.data(), &n, want.data(), &room);
+    frame += block / 2;
+    wantAt = 0;
+  };
+  std::vector<unsigned char> carry;  // a sample split between reads
+  uint64_t declared = 0;
+  const uint64_t seen = read_wav_stream(fromTool[0], declared, [&](const unsigned char *p, size_t n) {
+    size_t i = 0;
+    if (!carry.empty()) {
+      carry.push_back(p[i++]);
+      int16_t s;
+      memcpy(&s, carry.data(), 2);
+      if (wantAt == block) next_block();
+      wrong += s != want[wantAt++];
+      carry.clear();
+    }
+    for (; i + 2 <= n; i += 2) {
+      int16_t s;
+      memcpy(&s, p + i, 2);
+      if (wantAt == block) next_block();
+      wrong += s != want[wantAt++];
+    }
+    if (i < n) carry.push_back(p[i]);
+  });
+  close(fromTool[0]);
+  EXPECT_EQ(wait_status(tool), 0) << read_file(path("long-stderr.txt"));
+  EXPECT_EQ(wait_status(gen), 0);
+  EXPECT_EQ(seen, bytes);
+  EXPECT_EQ(declared, bytes);
+  EXPECT_EQ(wrong, 0u);
+
+  // A file whose data size is 0xFFFFFFFF, holding 4.4e9 bytes (of zeros, in a sparse file).
+  const std::string sparse = path("sparse.wav");
+  write_file(sparse, wav16({}, 2, 48000, "", 0xFFFFFFFF));
+  ASSERT_EQ(truncate(sparse.c_str(), off_t(44 + bytes)), 0);
+  // Its output goes to the null device (the stream above has shown what the output holds).
+  const Result r = run_tool({sparse, "/dev/null"});
+  unlink(sparse.c_str());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find(": 1100000000 frames, "), std::string::npos) << r.err;
+}
+
+namespace {
+
+// Runs `command` under /bin/sh with TOOL set to dcr-filter and GEN to long_stream; its standard
+// error goes to Result::err, its status to Result::status (128 + N for a signal).
+Result run_shell(const std::string &command) {
+  const std::string errPath = path("shell-stderr.txt");
+  const std::string full = "TOOL='" DCR_FILTER_PATH "' GEN='" DCR_LONG_STREAM_PATH "' /bin/sh -c '" + command + "' 2>'" + errPath + "'";
+  const int status = system(full.c_str());
+  Result r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = read_file(errPath);
+  return r;
+}
+
+}  // namespace
+
+// The sizes a writer leaves when it cannot seek back (sox's own among them), and a size of 0 that
+// was never filled in, mean "to the end", from a file and through a pipe; a true size ends the
+// audio there (the bytes after it are not audio, and a pipe that stays open is not waited for),
+// and a partial frame at its end is reported.
+TEST_F(Tool, PlaceholderSizesAreReadToTheEndAndTrueSizesToThemselves) {
+  struct Case {
+    std::string kind, field;
+    uint64_t bytes, frames;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"wav", "0xFFFFFFFF", 1000000, 250000, ""},
+      {"wav", "0x7FFFFFFF", 1000000, 250000, ""},
+      {"wav", "0x7FFFF000", 1000000, 250000, ""},   // sox on a pipe
+      {"wav", "0", 1000000, 250000, ""},            // a recorder that lost power
+      {"aiff", "0x7F000000", 1000000, 250000, ""},  // sox on a pipe
+      {"aiff", "0xFFFFFFFF", 1000000, 250000, ""},
+      {"aiff", "0", 1000000, 250000, ""},
+      {"wav", "800000", 1000000, 200000, ""},       // what follows the declared audio is not audio
+      {"aiff", "800000", 1000000, 200000, ""},
+      {"wav", "800003", 1000000, 200000, "3 trailing bytes (a partial frame) dropped"},
+  };
+  for (const Case &c : cases) {
+    for (const bool viaPipe : {false, true}) {
+      SCOPED_TRACE(c.kind + " " + c.field + (viaPipe ? " through a pipe" : ""));
+      const std::string in = path("placeholder." + c.kind), out = path("placeholder-out." + c.kind);
+      const std::string gen = "\"$GEN\" " + c.kind + " " + c.field + " " + std::to_string(c.bytes);
+      const Result r = viaPipe ? run_shell(gen + " | \"$TOOL\" - " + out)
+                               : run_shell(gen + " > " + in + " && \"$TOOL\" " + in + " " + out);
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(frames_in(out), sf_count_t(c.frames));
+      EXPECT_NE(r.err.find(": " + std::to_string(c.frames) + " frames, "), std::string::npos) << r.err;
+      if (!c.note.empty()) {
+        EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
+      }
+    }
+  }
+
+  // A data size of 0 that the RIFF size shows to be true (a chunk follows): no audio.
+  std::string empty = wav16({}, 2, 48000) + "LIST" + std::string("\x04\0\0\0", 4) + "INFO";
+  empty.replace(4, 4, std::string("\x30\0\0\0", 4));
+  write_file(path("empty-with-list.wav"), empty);
+  const Result e = run_tool({path("empty-with-list.wav"), path("empty-out.wav")});
+  EXPECT_EQ(e.status, 0) << e.err;
+  EXPECT_EQ(frames_in(path("empty-out.wav")), 0);
+
+  // sox's own streams: WAV (WAVE_FORMAT_EXTENSIBLE, 32-bit) and AIFF, 1 s each.
+  for (const std::string type : {"wav", "aiff"}) {
+    SCOPED_TRACE("sox " + type);
+    const std::string out = path("sox-out." + type);
+    const Result r = run_shell("sox -n -t " + type + " - synth 1 sine 440 2>/dev/null | \"$TOOL\" --quiet - " + out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(frames_in(out), 48000);
+  }
+
+  // A complete WAV through a pipe whose writer stays open: finished at its declared end.
+  const std::string whole = wav16(to16(test_signal(2, 48000, 4)), 2, 48000) + "LIST" + std::string(4, '\0');
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+  const std::string out = path("held-open.wav");
+  const pid_t pid = spawn({"--quiet", "-", out}, p[0], -1, path("stderr.txt"));
+  close(p[0]);
+  ASSERT_EQ(write(p[1], whole.data(), whole.size()), ssize_t(whole.size()));
+  int status = -1;
+  for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(10000);
+  const bool ended = WIFEXITED(status);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  close(p[1]);
+  ASSERT_TRUE(ended) << "still waiting for the writer after 10 s";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << read_file(path("stderr.txt"));
+  EXPECT_EQ(frames_in(out), 24000);
 }
