@@ -60,6 +60,8 @@ struct Io {
   bool outAppend = false;
   bool outPipe = false;            // or a pipe, collected into Result::out
   size_t memoryLimit = 0;          // bytes of address space for the tool (0: no limit)
+  size_t fileSizeLimit = 0;        // bytes any file the tool writes may hold (0: no limit)
+  uid_t user = 0;                  // run the tool as this user (0: as the test)
 };
 
 struct Result {
@@ -67,13 +69,23 @@ struct Result {
   std::string err, out;
 };
 
-pid_t spawn(const std::vector<std::string> &args, int in, int out, const std::string &errPath, size_t memoryLimit = 0) {
+// Starts the tool with the cleanup signals at their defaults, except those in `ignore`.
+pid_t spawn(const std::vector<std::string> &args, int in, int out, const std::string &errPath, const Io &io = {},
+            const std::vector<int> &ignore = {}) {
   const pid_t pid = fork();
   if (pid == 0) {
-    if (memoryLimit > 0) {
-      const rlimit r{memoryLimit, memoryLimit};
+    if (io.memoryLimit > 0) {
+      const rlimit r{io.memoryLimit, io.memoryLimit};
       setrlimit(RLIMIT_AS, &r);
     }
+    if (io.fileSizeLimit > 0) {
+      const rlimit r{io.fileSizeLimit, io.fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &r);
+      signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG, as on a full disk
+    }
+    for (const int sig : {SIGPIPE, SIGINT, SIGHUP, SIGTERM}) signal(sig, SIG_DFL);
+    for (const int sig : ignore) signal(sig, SIG_IGN);
+    if (io.user != 0 && (setgid(io.user) != 0 || setuid(io.user) != 0)) _exit(126);
     if (in >= 0) dup2(in, 0);
     if (out >= 0) dup2(out, 1);
     dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
@@ -103,7 +115,7 @@ Result run_tool(const std::vector<std::string> &args, const Io &io = {}) {
     drain = p[0];
     out = p[1];
   }
-  const pid_t pid = spawn(args, in, out, errPath, io.memoryLimit);
+  const pid_t pid = spawn(args, in, out, errPath, io);
   if (in >= 0) close(in);
   if (out >= 0) close(out);
   Result r;
@@ -129,6 +141,19 @@ Result run_tool(const std::vector<std::string> &args, const Io &io = {}) {
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
 }
+
+// Runs `command` under /bin/sh with TOOL set to dcr-filter and GEN to long_stream; its standard
+// error goes to Result::err, its status to Result::status (128 + N for a signal).
+Result run_shell(const std::string &command) {
+  const std::string errPath = path("shell-stderr.txt");
+  const std::string full = "TOOL='" DCR_FILTER_PATH "' GEN='" DCR_LONG_STREAM_PATH "' /bin/sh -c '" + command + "' 2>'" + errPath + "'";
+  const int status = system(full.c_str());
+  Result r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = read_file(errPath);
+  return r;
+}
+
 
 // Sound with an offset, then silence, then sound again, as 32-bit words (left-justified).
 std::vector<int32_t> test_signal(int channels, int rate, uint32_t seed) {
@@ -225,14 +250,18 @@ sf_count_t frames_in(const std::string &p) {
   return info.frames;
 }
 
-// The tool's temporary outputs are named .dcr-filter-XXXXXX in the output's directory.
-bool no_temporaries() {
+// The tool's temporary outputs are named .OUT.dcr-filter-XXXXXX in the output's directory.
+std::vector<std::string> temporaries() {
   DIR *d = opendir(g_dir.c_str());
-  bool none = true;
-  for (dirent *e; (e = readdir(d)) != nullptr;) none = none && strncmp(e->d_name, ".dcr-filter-", 12) != 0;
+  std::vector<std::string> found;
+  for (dirent *e; (e = readdir(d)) != nullptr;) {
+    if (e->d_name[0] == '.' && strstr(e->d_name, ".dcr-filter-") != nullptr) found.push_back(e->d_name);
+  }
   closedir(d);
-  return none;
+  return found;
 }
+
+bool no_temporaries() { return temporaries().empty(); }
 
 class Tool : public ::testing::Test {
  protected:
@@ -551,27 +580,149 @@ TEST_F(Tool, StreamedLengthsAndOddHeadersAreReadToTheEnd) {
 }
 
 // SIGINT, SIGTERM and SIGHUP in the middle of a run (the input is a pipe that stays open) end the
-// tool by that signal and leave no temporary file and no OUT.
-TEST_F(Tool, SignalsRemoveTheTemporaryFile) {
-  const std::string header = wav16(to16(test_signal(2, 48000, 3)), 2, 48000, "", 48000 * 4 * 60);
+// tool by that signal and leave no temporary file and no OUT. The same signal ignored by whoever
+// started the tool (nohup, a shell's background job) stays ignored: the run goes on and ends
+// whole. After SIGKILL, the temporary file left behind is named after OUT.
+TEST_F(Tool, SignalsRemoveTheTemporaryFileUnlessIgnored) {
+  const size_t declared = 48000 * 4 * 60;
+  const std::string header = wav16(to16(test_signal(2, 48000, 3)), 2, 48000, "", int64_t(declared));
+  const std::string rest(declared - (header.size() - 44), '\x01');
   const std::string out = path("signalled.wav");
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(sig);
-    int p[2];
-    ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
-    const pid_t pid = spawn({"-", out}, p[0], -1, path("stderr.txt"));
-    close(p[0]);
-    ASSERT_EQ(write(p[1], header.data(), header.size()), ssize_t(header.size()));
-    for (int i = 0; i < 500 && no_temporaries(); ++i) usleep(10000);
-    EXPECT_FALSE(no_temporaries());  // the run is under way
-    kill(pid, sig);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(p[1]);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-    EXPECT_TRUE(no_temporaries());
-    EXPECT_FALSE(exists(out));
+  for (const bool ignored : {false, true}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+      if (ignored && sig == SIGKILL) continue;
+      SCOPED_TRACE(testing::Message() << "signal " << sig << (ignored ? ", ignored at the start" : ""));
+      int p[2];
+      ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+      const pid_t pid = spawn({"--quiet", "-", out}, p[0], -1, path("stderr.txt"), {}, ignored ? std::vector<int>{sig} : std::vector<int>{});
+      close(p[0]);
+      ASSERT_EQ(write(p[1], header.data(), header.size()), ssize_t(header.size()));
+      for (int i = 0; i < 500 && no_temporaries(); ++i) usleep(10000);
+      EXPECT_FALSE(no_temporaries());  // the run is under way
+      kill(pid, sig);
+      int status = 0;
+      if (ignored) {
+        usleep(100000);
+        EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "ended by an ignored signal";
+        std::thread feed([&] { (void)!write(p[1], rest.data(), rest.size()); });
+        waitpid(pid, &status, 0);
+        feed.join();
+      } else {
+        waitpid(pid, &status, 0);
+      }
+      close(p[1]);
+      if (ignored) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << read_file(path("stderr.txt"));
+        EXPECT_EQ(frames_in(out), sf_count_t(declared / 4));
+        unlink(out.c_str());
+      } else {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_FALSE(exists(out));
+        if (sig == SIGKILL) {
+          const std::vector<std::string> left = temporaries();
+          ASSERT_EQ(left.size(), 1u);
+          EXPECT_EQ(left[0].rfind(".signalled.wav.dcr-filter-", 0), 0u) << left[0];
+          unlink(path(left[0]).c_str());
+        }
+      }
+      EXPECT_TRUE(no_temporaries());
+    }
   }
+}
+
+// A write into a closed pipe ends the tool by SIGPIPE, for headerless output (written as it goes,
+// by a worker thread) as for a container (copied at the end); with SIGPIPE ignored at the start,
+// both fail with one line and status 1.
+TEST_F(Tool, ABrokenPipeEndsRawAndContainerOutputAlike) {
+  const std::string in = path("pipe-in.wav");
+  ASSERT_EQ(run_shell("\"$GEN\" wav true 4000000 > " + in).status, 0);
+  for (const bool raw : {false, true}) {
+    for (const bool ignored : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (raw ? "raw" : "WAV") << (ignored ? ", SIGPIPE ignored" : ""));
+      std::vector<std::string> args{"--quiet", in, "-"};
+      if (raw) args.insert(args.begin(), {"--raw", "--format", "s16", "--channels", "2", "--rate", "48000"});
+      int p[2];
+      ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+      const pid_t pid = spawn(args, -1, p[1], path("stderr.txt"), {}, ignored ? std::vector<int>{SIGPIPE} : std::vector<int>{});
+      close(p[1]);
+      char buf[1000];
+      EXPECT_EQ(read(p[0], buf, sizeof buf), ssize_t(sizeof buf));  // as `head -c 1000` does
+      close(p[0]);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      const std::string err = read_file(path("stderr.txt"));
+      if (ignored) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_NE(err.find("standard output: write failed: Broken pipe"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      } else {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status << err;
+        EXPECT_EQ(err, "");
+      }
+    }
+  }
+}
+
+// A standard descriptor closed when the tool starts: reported when the run needs it, never
+// reused for a file the tool opens; with standard error closed the tool does not run.
+TEST_F(Tool, ClosedStandardDescriptorsAreReportedAndNotReused) {
+  const std::string in = path("closed-in.wav"), want = path("closed-want.wav"), rf64 = path("closed-in.rf64");
+  write_sound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, test_signal(2, 48000, 11));
+  write_sound(rf64, SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 2, 48000, test_signal(2, 48000, 11));
+  ASSERT_EQ(run_tool({"--quiet", in, want}).status, 0);
+  const std::string out = path("closed-out.wav");
+  struct Case {
+    std::string command;
+    int status;
+    std::string says;  // "" for a run that succeeds (and writes OUT) or says nothing
+  };
+  const Case cases[] = {
+      {"\"$TOOL\" --quiet - " + out + " <&-", 1, "dcr-filter: standard input is closed\n"},
+      {"\"$TOOL\" --quiet " + in + " - >&-", 1, "dcr-filter: standard output is closed\n"},
+      {"\"$TOOL\" --quiet " + in + " /dev/stdout >&-", 1, "dcr-filter: standard output is closed\n"},
+      {"cat " + rf64 + " | \"$TOOL\" --quiet - - >&-", 1, "dcr-filter: standard output is closed\n"},
+      {"\"$TOOL\" --help >&-", 1, "dcr-filter: standard output is closed\n"},
+      {"\"$TOOL\" --quiet " + in + " " + out + " >&- <&-", 0, ""},
+      {"cat " + in + " | \"$TOOL\" --quiet - " + out + " >&-", 0, ""},
+      {"\"$TOOL\" --quiet " + in + " " + out + " 2>&-", 1, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.command);
+    unlink(out.c_str());
+    const Result r = run_shell(c.command);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, c.says);
+    if (c.status == 0) {
+      EXPECT_EQ(read_file(out), read_file(want));
+    } else {
+      EXPECT_FALSE(exists(out));
+    }
+    EXPECT_TRUE(no_temporaries());
+  }
+}
+
+// OUT naming a descriptor (/dev/stdout, /dev/fd/N, a process substitution) is written into like
+// "-": a pipe there gets the whole output.
+TEST_F(Tool, DescriptorNamesAreWrittenIntoLikeStandardOutput) {
+  const std::string in = path("fd-in.wav"), want = path("fd-want.wav"), got = path("fd-got.wav");
+  write_sound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, test_signal(2, 48000, 12));
+  ASSERT_EQ(run_tool({"--quiet", in, want}).status, 0);
+  for (const std::string &command :
+       {"\"$TOOL\" --quiet " + in + " /dev/stdout | cat > " + got,
+        "\"$TOOL\" --quiet " + in + " /dev/fd/3 3>&1 | cat > " + got,
+        "\"$TOOL\" --quiet --raw --format s16 --channels 2 --rate 48000 " + in + " /dev/fd/3 3>&1 | cat > " + got + ".raw",
+        "\"$TOOL\" --quiet " + in + " /dev/stdout > " + got,
+        "exec /bin/bash -c \"\\\"\\$TOOL\\\" --quiet " + in + " >(cat > " + got + "); wait \\$!\""}) {
+    SCOPED_TRACE(command);
+    unlink(got.c_str());
+    const Result r = run_shell(command);
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (command.find("--raw") == std::string::npos) {
+      EXPECT_EQ(read_file(got), read_file(want));
+    }
+  }
+  EXPECT_EQ(read_file(got + ".raw").size(), read_file(in).size());
+  EXPECT_TRUE(no_temporaries());
 }
 
 // A FIFO, the null device and a pipe on standard output get the whole output (a WAV, which needs seeks
@@ -820,21 +971,6 @@ TEST_F(Tool, LongStreamsAreReadToTheirEnd) {
   EXPECT_NE(r.err.find(": 1100000000 frames, "), std::string::npos) << r.err;
 }
 
-namespace {
-
-// Runs `command` under /bin/sh with TOOL set to dcr-filter and GEN to long_stream; its standard
-// error goes to Result::err, its status to Result::status (128 + N for a signal).
-Result run_shell(const std::string &command) {
-  const std::string errPath = path("shell-stderr.txt");
-  const std::string full = "TOOL='" DCR_FILTER_PATH "' GEN='" DCR_LONG_STREAM_PATH "' /bin/sh -c '" + command + "' 2>'" + errPath + "'";
-  const int status = system(full.c_str());
-  Result r;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.err = read_file(errPath);
-  return r;
-}
-
-}  // namespace
 
 // The sizes a writer leaves when it cannot seek back (sox's own among them), and a size of 0 that
 // was never filled in, mean "to the end", from a file and through a pipe; a true size ends the

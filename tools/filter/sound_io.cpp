@@ -272,11 +272,12 @@ void SoundIn::start_direct(int fd, bool seekable, uint64_t base, std::string pen
 }
 
 int SoundIn::spool(int from, const std::string &front) {
-  const int to = unnamed_temporary_file(name_);
+  const int to = unnamed_temporary_file();
+  const std::string copy = temporary_file_name() + " for " + name_;
   try {
-    write_all(to, front.data(), front.size(), name_);
+    write_all(to, front.data(), front.size(), copy);
     std::vector<char> buf(size_t(1) << 20);
-    for (size_t got; (got = read_fully(from, buf.data(), buf.size(), name_)) > 0;) write_all(to, buf.data(), got, name_);
+    for (size_t got; (got = read_fully(from, buf.data(), buf.size(), name_)) > 0;) write_all(to, buf.data(), got, copy);
   } catch (...) {
     close(to);
     throw;
