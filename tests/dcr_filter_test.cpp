@@ -10,6 +10,8 @@
 #include <signal.h>
 #include <sndfile.h>
 #include <string.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -61,7 +63,7 @@ struct Io {
   bool outPipe = false;            // or a pipe, collected into Result::out
   size_t memoryLimit = 0;          // bytes of address space for the tool (0: no limit)
   size_t fileSizeLimit = 0;        // bytes any file the tool writes may hold (0: no limit)
-  uid_t user = 0;                  // run the tool as this user (0: as the test)
+  bool withoutDacOverride = false; // root without the power to write files whatever their mode
 };
 
 struct Result {
@@ -85,10 +87,10 @@ pid_t spawn(const std::vector<std::string> &args, int in, int out, const std::st
     }
     for (const int sig : {SIGPIPE, SIGINT, SIGHUP, SIGTERM}) signal(sig, SIG_DFL);
     for (const int sig : ignore) signal(sig, SIG_IGN);
-    if (io.user != 0 && (setgid(io.user) != 0 || setuid(io.user) != 0)) _exit(126);
     if (in >= 0) dup2(in, 0);
     if (out >= 0) dup2(out, 1);
     dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    if (io.withoutDacOverride && prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0) _exit(126);
     std::vector<char *> argv{const_cast<char *>(DCR_FILTER_PATH)};
     for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
@@ -266,6 +268,7 @@ bool no_temporaries() { return temporaries().empty(); }
 class Tool : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    signal(SIGPIPE, SIG_IGN);  // a tool that stops reading early must not end the test (spawn resets it)
     char tmpl[] = "/tmp/dcr-filter-test-XXXXXX";
     g_dir = mkdtemp(tmpl);
   }
@@ -1046,4 +1049,73 @@ TEST_F(Tool, PlaceholderSizesAreReadToTheEndAndTrueSizesToThemselves) {
   ASSERT_TRUE(ended) << "still waiting for the writer after 10 s";
   EXPECT_EQ(WEXITSTATUS(status), 0) << read_file(path("stderr.txt"));
   EXPECT_EQ(frames_in(out), 24000);
+}
+
+// FLAC through a pipe (its decoder reads the stream itself, so the tool reads it from a copy),
+// also with the unknown length sox leaves in its header.
+TEST_F(Tool, FlacThroughAPipeIsReadWhole) {
+  const std::string in = path("in.flac"), want = path("want.flac"), out = path("out.flac");
+  write_sound(in, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000, test_signal(2, 48000, 13));
+  ASSERT_EQ(run_tool({"--quiet", in, want}).status, 0);
+  const std::string bytes = read_file(in);
+  Io io;
+  io.inPipe = &bytes;
+  const Result r = run_tool({"--quiet", "-", out}, io);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(out), read_file(want));
+  const Result s = run_shell("sox -n -t flac - synth 1 sine 440 2>/dev/null | \"$TOOL\" --quiet - " + out);
+  EXPECT_EQ(s.status, 0) << s.err;
+  EXPECT_EQ(frames_in(out), 48000);
+}
+
+// The temporary copies a pipe or device needs live in TMPDIR: when it is missing or full, the
+// message names it, not standard input or OUT.
+TEST_F(Tool, AMissingOrFullTemporaryDirectoryIsNamed) {
+  const std::string in = path("tmpdir-in.wav"), flac = path("tmpdir-in.flac");
+  ASSERT_EQ(run_shell("\"$GEN\" wav true 4000000 > " + in).status, 0);
+  write_sound(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000, test_signal(2, 48000, 14));
+  const std::string missing = path("no-such-dir");
+  const Result r = run_shell("TMPDIR=" + missing + " \"$TOOL\" --quiet " + in + " /dev/null");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "dcr-filter: the temporary file in TMPDIR (" + missing + "): cannot create it: No such file or directory\n");
+
+  // A full disk, as a file size limit shows it: the copy for the output, and the copy of a FLAC
+  // stream from standard input.
+  Io io;
+  io.fileSizeLimit = 1 << 20;
+  Result full = run_tool({"--quiet", in, "/dev/null"}, io);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err.rfind("dcr-filter: the temporary file in /tmp for /dev/null: write failed", 0), 0u) << full.err;
+  const std::string flacBytes = read_file(flac);
+  io.fileSizeLimit = 20000;
+  io.inPipe = &flacBytes;
+  full = run_tool({"--quiet", "-", path("tmpdir-out.flac")}, io);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "dcr-filter: the temporary file in /tmp for standard input: write failed: File too large\n");
+  EXPECT_TRUE(no_temporaries());
+}
+
+// An existing OUT this user may not write is refused, as a shell's > refuses it, and left as it
+// was; one it may write is replaced. (As root, the tool runs without the capability that lets
+// root write any file.)
+TEST_F(Tool, AWriteProtectedOutputIsRefused) {
+  const std::string dir = path("protected");
+  ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  const std::string in = dir + "/in.wav", locked = dir + "/locked.wav", open = dir + "/open.wav";
+  write_sound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, test_signal(1, 48000, 15));
+  write_file(locked, "kept");
+  write_file(open, "replaced");
+  ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(in.c_str(), 0644), 0);
+  Io io;
+  io.withoutDacOverride = geteuid() == 0;
+  const Result r = run_tool({"--quiet", in, locked}, io);
+  const Result w = run_tool({"--quiet", in, open}, io);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "dcr-filter: " + locked + ": the file is write-protected (mode 0444); it is not replaced\n");
+  EXPECT_EQ(read_file(locked), "kept");
+  EXPECT_EQ(w.status, 0) << w.err;
+  EXPECT_EQ(frames_in(open), 24000);
 }

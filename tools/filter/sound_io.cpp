@@ -77,8 +77,8 @@ void SoundIn::open(const Options &o) {
   // stream. Where it says where the audio starts and its samples are plain PCM or float, libsndfile
   // reads the header alone (from memory, for a stream) and the audio is read here, to the declared
   // end or, for a placeholder size, to the end of the stream. Other streams reach libsndfile
-  // through the pump; RF64 and CAF ones, which libsndfile reads whole only from a file, are copied
-  // into one first.
+  // through the pump; RF64, CAF, FLAC and Ogg ones, which libsndfile reads whole only from a file,
+  // are copied into one first.
   Declared declared;
   SF_INFO info{};
   bool file = S_ISREG(identity_.st_mode);
@@ -110,7 +110,11 @@ void SoundIn::open(const Options &o) {
       start_direct(fd, false, 0, std::move(front), declared);
       return;
     }
-    if (front.compare(0, 4, "RF64") == 0 || front.compare(0, 4, "BW64") == 0 || front.compare(0, 4, "caff") == 0) {
+    // FLAC and Ogg are decoded by libraries that read the stream through callbacks of their
+    // own, which on a pipe miss the bytes libsndfile took to recognise it ("flac decoder lost
+    // sync"): they too are read from a copy.
+    if (front.compare(0, 4, "RF64") == 0 || front.compare(0, 4, "BW64") == 0 || front.compare(0, 4, "caff") == 0 ||
+        front.compare(0, 4, "fLaC") == 0 || front.compare(0, 4, "OggS") == 0) {
       src = ownedFd_ = spool(fd, front);
       file = true;
     }
@@ -188,10 +192,10 @@ void SoundIn::open(const Options &o) {
     declaredFrames_ = declared.count > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(declared.count);
   } else if (declared.kind == Declared::kUnknown) {
     declaredFrames_ = -1;
-  } else if (file) {
-    declaredFrames_ = info.frames;  // a container without a walker here: libsndfile's count
   } else {
-    // The same, through a pipe, where libsndfile cannot see the length: its count is the header's.
+    // A container without a walker here: libsndfile's count, the header's own (through a pipe,
+    // where libsndfile cannot see the length, too), unless it is a "not known" (a FLAC stream's
+    // total of 0 comes out as the largest count).
     declaredFrames_ = is_unknown_length(info.frames, frameBytes) ? -1 : info.frames;
   }
 }
