@@ -144,11 +144,13 @@ Result run_tool(const std::vector<std::string> &args, const Io &io = {}) {
   return r;
 }
 
-// Runs `command` under /bin/sh with TOOL set to dcr-filter and GEN to long_stream; its standard
+// Runs `command` under /bin/sh with TOOL set to dcr-filter, GEN to long_stream, RESPONSE and
+// WAVTOOL to dcr-response and dcr-wavtool; its standard
 // error goes to Result::err, its status to Result::status (128 + N for a signal).
 Result run_shell(const std::string &command) {
   const std::string errPath = path("shell-stderr.txt");
-  const std::string full = "TOOL='" DCR_FILTER_PATH "' GEN='" DCR_LONG_STREAM_PATH "' /bin/sh -c '" + command + "' 2>'" + errPath + "'";
+  const std::string full = "TOOL='" DCR_FILTER_PATH "' GEN='" DCR_LONG_STREAM_PATH "' RESPONSE='" DCR_RESPONSE_PATH
+                           "' WAVTOOL='" DCR_WAVTOOL_PATH "' /bin/sh -c '" + command + "' 2>'" + errPath + "'";
   const int status = system(full.c_str());
   Result r;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -1118,4 +1120,48 @@ TEST_F(Tool, AWriteProtectedOutputIsRefused) {
   EXPECT_EQ(read_file(locked), "kept");
   EXPECT_EQ(w.status, 0) << w.err;
   EXPECT_EQ(frames_in(open), 24000);
+}
+
+// The other tools: help on standard output with status 0, a full disk as a failure, and the
+// sample format asked for.
+TEST_F(Tool, ResponseAndWavtoolReportWhatTheyDo) {
+  const std::string out = path("other-stdout.txt");
+  Result r = run_shell("\"$RESPONSE\" --help > " + out);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(out).rfind("usage: dcr-response", 0), 0u) << read_file(out);
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(exists(path("--help")));
+  r = run_shell("\"$RESPONSE\" --loud");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("usage: dcr-response", 0), 0u) << r.err;
+  // A full disk under the first curve's file.
+  const std::string full = path("response-full");
+  ASSERT_EQ(mkdir(full.c_str(), 0755), 0);
+  ASSERT_EQ(symlink("/dev/full", (full + "/response-pcm16-11025.csv").c_str()), 0);
+  r = run_shell("\"$RESPONSE\" " + full + " > /dev/null");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "dcr-response: cannot write " + full + "/response-pcm16-11025.csv: No space left on device\n");
+
+  const std::string wav = path("wavtool.wav");
+  for (const auto &f : {std::pair<std::string, int>{"pcm16", SF_FORMAT_PCM_16}, {"pcm24", SF_FORMAT_PCM_24},
+                        {"pcm32", SF_FORMAT_PCM_32}, {"float", SF_FORMAT_FLOAT}}) {
+    SCOPED_TRACE(f.first);
+    r = run_shell("\"$WAVTOOL\" example " + wav + " --format " + f.first + " --seconds 0.1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    SF_INFO info{};
+    SNDFILE *sf = sf_open(wav.c_str(), SFM_READ, &info);
+    ASSERT_NE(sf, nullptr);
+    sf_close(sf);
+    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, f.second);
+    EXPECT_EQ(info.frames, 4800);
+  }
+  r = run_shell("\"$WAVTOOL\" example " + path("bad.wav") + " --format pcm8");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("--format must be"), std::string::npos) << r.err;
+  r = run_shell("\"$WAVTOOL\" example /dev/full --seconds 0.1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("/dev/full"), std::string::npos) << r.err;
+  r = run_shell("\"$WAVTOOL\" csv " + wav + " /dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("/dev/full: write failed: No space left on device"), std::string::npos) << r.err;
 }
