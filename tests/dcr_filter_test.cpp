@@ -206,9 +206,10 @@ std::vector<int16_t> to16(const std::vector<int32_t> &w) {
 }
 
 // What the library gives for a file's samples in blocks of `blockMs`, written back in the file's
-// own format; `widen` runs 16-bit samples through the 32-bit first-order call as dcr-filter's
-// --path first-order does.
-void expected_output(const std::string &in, const std::string &out, double blockMs, bool widen = false) {
+// own format, on the path dcr-filter takes for `path` ("" for its default): 16-bit samples go
+// through DCR_Process up to 48000 Hz by default, and are otherwise widened into a 32-bit call and
+// rounded back.
+void expected_output(const std::string &in, const std::string &out, double blockMs, const std::string &path = "") {
   SF_INFO info{};
   SNDFILE *f = sf_open(in.c_str(), SFM_READ, &info);
   ASSERT_NE(f, nullptr);
@@ -218,6 +219,8 @@ void expected_output(const std::string &in, const std::string &out, double block
   DCR_State *h = DCR_Open(block, info.channels, uint32_t(info.samplerate), 0);
   const sf_count_t frames = sf_count_t(llround(info.samplerate * blockMs / 1000.0));
   const bool pcm16 = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+  const bool high = path.empty() ? info.samplerate > 48000 : path == "high-precision";
+  const bool widen = pcm16 && (!path.empty() || info.samplerate > 48000);
   std::vector<int16_t> i16(size_t(frames * info.channels)), o16(i16.size());
   std::vector<int32_t> i32(i16.size()), o32(i16.size());
   for (;;) {
@@ -228,17 +231,20 @@ void expected_output(const std::string &in, const std::string &out, double block
     if (pcm16 && !widen) {
       DCR_Process(h, i16.data(), &bytes, o16.data(), &room);
       sf_writef_short(o, o16.data(), got);
-    } else if (pcm16) {
+      continue;
+    }
+    if (widen) {
       for (size_t i = 0; i < n; ++i) i32[i] = i16[i] * 65536;
+    }
+    if (high) {
+      DCR_Process_24_High_Precision(h, i32.data(), &bytes, o32.data(), &room);
+    } else {
       DCR_Process_24(h, i32.data(), &bytes, o32.data(), &room);
+    }
+    if (widen) {
       for (size_t i = 0; i < n; ++i) o16[i] = int16_t(std::min<int64_t>(32767, (int64_t(o32[i]) + 32768) >> 16));
       sf_writef_short(o, o16.data(), got);
     } else {
-      if (info.samplerate > 48000) {
-        DCR_Process_24_High_Precision(h, i32.data(), &bytes, o32.data(), &room);
-      } else {
-        DCR_Process_24(h, i32.data(), &bytes, o32.data(), &room);
-      }
       sf_writef_int(o, o32.data(), got);
     }
   }
@@ -283,22 +289,28 @@ TEST_F(Tool, OutputEqualsTheLibraryInTheSameBlocks) {
   struct Case {
     int format, channels, rate;
     double blockMs;
-    bool widen;  // 16-bit input with --path first-order
+    const char *path;  // --path, or "" for the default
   };
   const Case cases[] = {
-      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 10, false},   {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 2.5, false},
-      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 37, false},   {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 48000, 10, false},
-      {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 96000, 10, false},   {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 32000, 21, false},
-      {SF_FORMAT_WAV | SF_FORMAT_PCM_32, 2, 192000, 5, false},   {SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 48000, 10, false},
-      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 10, true},    {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 3, true},
-      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 2000, false},  // blocks longer than a chunk
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 10, ""},   {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 2.5, ""},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 37, ""},   {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 48000, 10, ""},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 96000, 10, ""},   {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 32000, 21, ""},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_32, 2, 192000, 5, ""},   {SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 48000, 10, ""},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 10, "first-order"},    {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 3, "first-order"},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 2000, ""},  // blocks longer than a chunk
       // Every container and byte order the reader takes apart itself.
-      {SF_FORMAT_W64 | SF_FORMAT_PCM_24, 2, 48000, 10, false},   {SF_FORMAT_AU | SF_FORMAT_PCM_16, 2, 44100, 10, false},
-      {SF_FORMAT_AU | SF_FORMAT_PCM_24 | SF_ENDIAN_LITTLE, 1, 48000, 10, false},
-      {SF_FORMAT_CAF | SF_FORMAT_PCM_32, 2, 96000, 10, false},   {SF_FORMAT_CAF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, 1, 48000, 10, false},
-      {SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 2, 48000, 10, false},  {SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 2, 48000, 10, false},
-      {SF_FORMAT_AIFF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, 2, 48000, 10, false},  // AIFC 'sowt'
-      {SF_FORMAT_WAV | SF_FORMAT_PCM_24 | SF_ENDIAN_BIG, 2, 48000, 10, false},      // RIFX
+      {SF_FORMAT_W64 | SF_FORMAT_PCM_24, 2, 48000, 10, ""},   {SF_FORMAT_AU | SF_FORMAT_PCM_16, 2, 44100, 10, ""},
+      {SF_FORMAT_AU | SF_FORMAT_PCM_24 | SF_ENDIAN_LITTLE, 1, 48000, 10, ""},
+      {SF_FORMAT_CAF | SF_FORMAT_PCM_32, 2, 96000, 10, ""},   {SF_FORMAT_CAF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, 1, 48000, 10, ""},
+      {SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 2, 48000, 10, ""},  {SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 2, 48000, 10, ""},
+      {SF_FORMAT_AIFF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, 2, 48000, 10, ""},  // AIFC 'sowt'
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_24 | SF_ENDIAN_BIG, 2, 48000, 10, ""},      // RIFX
+      // 16-bit above 48000 Hz: widened into the high-precision call; --path at any rate.
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 96000, 10, ""},      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 192000, 10, ""},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 10, "high-precision"},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 96000, 10, "first-order"},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, 10, "high-precision"},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 96000, 10, "first-order"},
   };
   int i = 0;
   for (const Case &c : cases) {
@@ -309,10 +321,10 @@ TEST_F(Tool, OutputEqualsTheLibraryInTheSameBlocks) {
     std::ostringstream ms;
     ms << c.blockMs;
     std::vector<std::string> args{"--block-ms", ms.str(), in, out};
-    if (c.widen) args.insert(args.begin(), {"--path", "first-order"});
+    if (*c.path != '\0') args.insert(args.begin(), {"--path", c.path});
     const Result r = run_tool(args);
     ASSERT_EQ(r.status, 0) << r.err;
-    expected_output(in, want, c.blockMs, c.widen);
+    expected_output(in, want, c.blockMs, c.path);
     EXPECT_EQ(read_file(out), read_file(want));
     EXPECT_NE(r.err.find("DC after"), std::string::npos) << r.err;
     // The same through a pipe, where the header is read from memory and the audio from the pipe.
@@ -501,7 +513,6 @@ TEST_F(Tool, HostileInputsFailCleanly) {
       {{"--block-ms", "10000.5", good, out}, 2, "--block-ms must be", nullptr},
       {{"--block-ms", "0.001", good, out}, 1, "shorter than one frame", nullptr},
       {{"--path", "sideways", good, out}, 2, "--path must be", nullptr},
-      {{"--path", "high-precision", good, out}, 1, "16-bit has first-order", nullptr},
       {{"--loud", good, out}, 2, "unknown option '--loud'", nullptr},
       {{good}, 2, "needs IN and OUT", nullptr},
       {{good, out, "extra"}, 2, "needs IN and OUT", nullptr},
@@ -685,7 +696,7 @@ TEST_F(Tool, ClosedStandardDescriptorsAreReportedAndNotReused) {
       {"\"$TOOL\" --quiet - " + out + " <&-", 1, "dcr-filter: standard input is closed\n"},
       {"\"$TOOL\" --quiet " + in + " - >&-", 1, "dcr-filter: standard output is closed\n"},
       {"\"$TOOL\" --quiet " + in + " /dev/stdout >&-", 1, "dcr-filter: standard output is closed\n"},
-      {"cat " + rf64 + " | \"$TOOL\" --quiet - - >&-", 1, "dcr-filter: standard output is closed\n"},
+      {"cat " + rf64 + " 2>/dev/null | \"$TOOL\" --quiet - - >&-", 1, "dcr-filter: standard output is closed\n"},
       {"\"$TOOL\" --help >&-", 1, "dcr-filter: standard output is closed\n"},
       {"\"$TOOL\" --quiet " + in + " " + out + " >&- <&-", 0, ""},
       {"cat " + in + " | \"$TOOL\" --quiet - " + out + " >&-", 0, ""},
