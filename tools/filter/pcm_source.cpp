@@ -55,6 +55,7 @@ PcmSource::PcmSource(int fd, bool seekable, uint64_t start, std::string pending,
 size_t PcmSource::take(void *buf, size_t n) {
   unsigned char *p = static_cast<unsigned char *>(buf);
   size_t done = 0;
+  if (n == 0) return 0;
   if (pendingAt_ < pending_.size()) {
     done = std::min(n, pending_.size() - pendingAt_);
     memcpy(p, pending_.data() + pendingAt_, done);
@@ -101,7 +102,7 @@ size_t PcmSource::fill(size_t frames) {
 size_t PcmSource::read_int16(int16_t *out, size_t frames) {
   const size_t got = fill(frames), n = got * (frameBytes_ / 2);
   if (!layout_.bigEndian && kHostLittleEndian) {
-    memcpy(out, raw_.data(), n * 2);
+    if (n > 0) memcpy(out, raw_.data(), n * 2);
   } else {
     for (size_t i = 0; i < n; ++i) out[i] = int16_t(uint16_t(load(&raw_[i * 2], 2, layout_.bigEndian)));
   }
@@ -113,7 +114,7 @@ size_t PcmSource::read_int32(int32_t *out, size_t frames) {
   const size_t n = fill(frames) * channels;
   const int b = layout_.bytes;
   if (b == 4 && !layout_.bigEndian && kHostLittleEndian) {
-    memcpy(out, raw_.data(), n * 4);
+    if (n > 0) memcpy(out, raw_.data(), n * 4);
     return n / channels;
   }
   for (size_t i = 0; i < n; ++i) {
