@@ -1094,17 +1094,19 @@ TEST_F(Tool, AMissingOrFullTemporaryDirectoryIsNamed) {
 
   // A full disk, as a file size limit shows it: the copy for the output, and the copy of a FLAC
   // stream from standard input.
+  const char *tmp = getenv("TMPDIR");
+  const std::string copy = tmp != nullptr && *tmp != '\0' ? "the temporary file in TMPDIR (" + std::string(tmp) + ")" : "the temporary file in /tmp";
   Io io;
   io.fileSizeLimit = 1 << 20;
   Result full = run_tool({"--quiet", in, "/dev/null"}, io);
   EXPECT_EQ(full.status, 1);
-  EXPECT_EQ(full.err.rfind("dcr-filter: the temporary file in /tmp for /dev/null: write failed", 0), 0u) << full.err;
+  EXPECT_EQ(full.err.rfind("dcr-filter: " + copy + " for /dev/null: write failed", 0), 0u) << full.err;
   const std::string flacBytes = read_file(flac);
   io.fileSizeLimit = 20000;
   io.inPipe = &flacBytes;
   full = run_tool({"--quiet", "-", path("tmpdir-out.flac")}, io);
   EXPECT_EQ(full.status, 1);
-  EXPECT_EQ(full.err, "dcr-filter: the temporary file in /tmp for standard input: write failed: File too large\n");
+  EXPECT_EQ(full.err, "dcr-filter: " + copy + " for standard input: write failed: File too large\n");
   EXPECT_TRUE(no_temporaries());
 }
 

@@ -40,8 +40,9 @@ using ReadAt = std::function<size_t(uint64_t offset, void *buf, size_t n)>;
 // CAF size, 0xFFFFFFFF in AU, and a data size of 0 (a recorder that never came back to write it).
 Declared declared_audio(const ReadAt &read);
 
-// The same rule for a count libsndfile took from a header it read through a pipe (where it cannot
-// see the file's length): true when `frames` of `frameBytes` each is one of those sizes.
+// The same rule for a count libsndfile took from a header this reader does not walk, or read
+// through a pipe (where it cannot see the file's length): true when `frames` of `frameBytes` each
+// is one of those sizes, or libsndfile's own "not known" (a FLAC stream's total of 0).
 bool is_unknown_length(int64_t frames, uint64_t frameBytes);
 
 }  // namespace dcr_filter
