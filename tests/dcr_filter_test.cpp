@@ -868,6 +868,7 @@ pid_t spawn_into_pipe(const std::vector<std::string> &argv, int &readEnd) {
     _exit(127);
   }
   close(p[1]);
+  fcntl(p[0], F_SETPIPE_SZ, 1 << 20);  // fewer, larger hand-overs for the long streams
   readEnd = p[0];
   return pid;
 }
@@ -922,8 +923,8 @@ uint64_t read_wav_stream(int fd, uint64_t &declared, const std::function<void(co
 // leaves in the header, is read to its end and written whole (the output turns RF64 past 4 GiB):
 // long_stream writes the header and 4.4e9 bytes into a pipe, and the output, through another,
 // is checked sample by sample against the library. The file case is a sparse file of zeros.
-// About 20 s each on 15 cores: most of it is the container's copy in a temporary file, as a
-// container needs seeks to be written.
+// 25-35 s for both on a 15-core machine (about 13 s of user and 26 s of system time): most of it
+// is the output's copy in a temporary file, as a container needs seeks to be written.
 TEST_F(Tool, LongStreamsAreReadToTheirEnd) {
   if (kSanitized) GTEST_SKIP() << "4.4e9 bytes take minutes under a sanitizer; the short cases below cover the reading";
   const uint64_t bytes = 4400000000;
@@ -931,6 +932,7 @@ TEST_F(Tool, LongStreamsAreReadToTheirEnd) {
   const pid_t gen = spawn_into_pipe({DCR_LONG_STREAM_PATH, "wav", "0xFFFFFFFF", std::to_string(bytes)}, toTool);
   int fromTool[2];
   ASSERT_EQ(pipe2(fromTool, O_CLOEXEC), 0);
+  fcntl(fromTool[0], F_SETPIPE_SZ, 1 << 20);
   const pid_t tool = spawn({"--quiet", "-", "-"}, toTool, fromTool[1], path("long-stderr.txt"));
   close(toTool);
   close(fromTool[1]);
