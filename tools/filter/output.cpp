@@ -120,6 +120,7 @@ void install_signal_cleanup() {
 
 void end_by_broken_pipe() {
   if (g_pipeIgnored) return;
+  const int saved = errno;  // for the failure thrown if the process outlives the signal
   remove_temporary();
   // The SIGPIPE of the failed write is pending on this thread (a worker's signals are blocked):
   // with the default action and unblocked, it ends the process as it would a single-threaded one.
@@ -129,6 +130,7 @@ void end_by_broken_pipe() {
   sigaddset(&s, SIGPIPE);
   pthread_sigmask(SIG_UNBLOCK, &s, nullptr);
   raise(SIGPIPE);
+  errno = saved;
 }
 
 void remove_temporary() {
@@ -162,6 +164,7 @@ int unnamed_temporary_file() {
 
 int output_descriptor(const std::string &name) {
   if (name == "-" || name == "/dev/stdout") return STDOUT_FILENO;
+  if (name == "/dev/stderr") return STDERR_FILENO;
   for (const char *prefix : {"/dev/fd/", "/proc/self/fd/"}) {
     const size_t n = strlen(prefix);
     uint64_t fd = 0;

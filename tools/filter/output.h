@@ -26,8 +26,8 @@ void install_signal_cleanup();
 // main thread would, unless SIGPIPE was ignored at the start (then it returns, and the write fails).
 void end_by_broken_pipe();
 
-// The descriptor OUT names: 1 for "-" and /dev/stdout, N for /dev/fd/N and /proc/self/fd/N
-// (a process substitution among them); -1 for a file name.
+// The descriptor OUT names: 1 for "-" and /dev/stdout, 2 for /dev/stderr, N for /dev/fd/N and
+// /proc/self/fd/N (a process substitution among them); -1 for a file name.
 int output_descriptor(const std::string &name);
 
 // Removes the temporary file, if there is one (for the error path).
