@@ -266,7 +266,7 @@ void SoundIn::start_direct(int fd, bool seekable, uint64_t base, std::string pen
     limit = declared.count;
     declaredFrames_ = int64_t(declared.count / frameBytes);
   } else if (declared.kind == Declared::kFrames) {
-    limit = declared.count * frameBytes;  // at most 2^32 frames of at most 16 bytes
+    limit = declared.count * frameBytes;  // at most 2^32 frames of at most 64 bytes
     declaredFrames_ = int64_t(declared.count);
   } else {
     declaredFrames_ = -1;
