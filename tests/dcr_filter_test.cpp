@@ -71,6 +71,8 @@ struct Result {
   std::string err, out;
 };
 
+constexpr int kClosed = -2;  // for spawn's `out`: standard output closed
+
 // Starts the tool with the cleanup signals at their defaults, except those in `ignore`.
 pid_t spawn(const std::vector<std::string> &args, int in, int out, const std::string &errPath, const Io &io = {},
             const std::vector<int> &ignore = {}) {
@@ -89,7 +91,10 @@ pid_t spawn(const std::vector<std::string> &args, int in, int out, const std::st
     for (const int sig : ignore) signal(sig, SIG_IGN);
     if (in >= 0) dup2(in, 0);
     if (out >= 0) dup2(out, 1);
-    dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    if (err != 2) close(err);
+    if (out == kClosed) close(1);
     if (io.withoutDacOverride && prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0) _exit(126);
     std::vector<char *> argv{const_cast<char *>(DCR_FILTER_PATH)};
     for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
@@ -702,6 +707,24 @@ TEST_F(Tool, ClosedStandardDescriptorsAreReportedAndNotReused) {
       {"cat " + in + " | \"$TOOL\" --quiet - " + out + " >&-", 0, ""},
       {"\"$TOOL\" --quiet " + in + " " + out + " 2>&-", 1, ""},
   };
+  // Under way with standard output closed: descriptor 1 holds the null device, not the
+  // temporary file.
+  {
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+    const pid_t pid = spawn({"--quiet", "-", out}, p[0], kClosed, path("stderr.txt"));
+    close(p[0]);
+    const std::string header = wav16(to16(test_signal(2, 48000, 3)), 2, 48000, "", 48000 * 4 * 60);
+    ASSERT_EQ(write(p[1], header.data(), header.size()), ssize_t(header.size()));
+    for (int i = 0; i < 500 && no_temporaries(); ++i) usleep(10000);
+    EXPECT_FALSE(no_temporaries());
+    char link[PATH_MAX] = {};
+    const ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/fd/1").c_str(), link, sizeof link - 1);
+    EXPECT_EQ(std::string(link, size_t(std::max<ssize_t>(n, 0))), "/dev/null");
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    close(p[1]);
+  }
   for (const Case &c : cases) {
     SCOPED_TRACE(c.command);
     unlink(out.c_str());
