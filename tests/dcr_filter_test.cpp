@@ -10,6 +10,8 @@
 #include <signal.h>
 #include <sndfile.h>
 #include <string.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -26,6 +29,7 @@
 
 #include "../tools/float_words.h"
 #include "dcr.h"
+#include "long_stream.h"
 
 namespace {
 
@@ -58,6 +62,8 @@ struct Io {
   bool outAppend = false;
   bool outPipe = false;            // or a pipe, collected into Result::out
   size_t memoryLimit = 0;          // bytes of address space for the tool (0: no limit)
+  size_t fileSizeLimit = 0;        // bytes any file the tool writes may hold (0: no limit)
+  bool withoutDacOverride = false; // root without the power to write files whatever their mode
 };
 
 struct Result {
@@ -65,16 +71,31 @@ struct Result {
   std::string err, out;
 };
 
-pid_t spawn(const std::vector<std::string> &args, int in, int out, const std::string &errPath, size_t memoryLimit = 0) {
+constexpr int kClosed = -2;  // for spawn's `out`: standard output closed
+
+// Starts the tool with the cleanup signals at their defaults, except those in `ignore`.
+pid_t spawn(const std::vector<std::string> &args, int in, int out, const std::string &errPath, const Io &io = {},
+            const std::vector<int> &ignore = {}) {
   const pid_t pid = fork();
   if (pid == 0) {
-    if (memoryLimit > 0) {
-      const rlimit r{memoryLimit, memoryLimit};
+    if (io.memoryLimit > 0) {
+      const rlimit r{io.memoryLimit, io.memoryLimit};
       setrlimit(RLIMIT_AS, &r);
     }
+    if (io.fileSizeLimit > 0) {
+      const rlimit r{io.fileSizeLimit, io.fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &r);
+      signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG, as on a full disk
+    }
+    for (const int sig : {SIGPIPE, SIGINT, SIGHUP, SIGTERM}) signal(sig, SIG_DFL);
+    for (const int sig : ignore) signal(sig, SIG_IGN);
     if (in >= 0) dup2(in, 0);
     if (out >= 0) dup2(out, 1);
-    dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    if (err != 2) close(err);
+    if (out == kClosed) close(1);
+    if (io.withoutDacOverride && prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0) _exit(126);
     std::vector<char *> argv{const_cast<char *>(DCR_FILTER_PATH)};
     for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
@@ -101,7 +122,7 @@ Result run_tool(const std::vector<std::string> &args, const Io &io = {}) {
     drain = p[0];
     out = p[1];
   }
-  const pid_t pid = spawn(args, in, out, errPath, io.memoryLimit);
+  const pid_t pid = spawn(args, in, out, errPath, io);
   if (in >= 0) close(in);
   if (out >= 0) close(out);
   Result r;
@@ -127,6 +148,21 @@ Result run_tool(const std::vector<std::string> &args, const Io &io = {}) {
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
 }
+
+// Runs `command` under /bin/sh with TOOL set to dcr-filter, GEN to long_stream, RESPONSE and
+// WAVTOOL to dcr-response and dcr-wavtool; its standard
+// error goes to Result::err, its status to Result::status (128 + N for a signal).
+Result run_shell(const std::string &command) {
+  const std::string errPath = path("shell-stderr.txt");
+  const std::string full = "TOOL='" DCR_FILTER_PATH "' GEN='" DCR_LONG_STREAM_PATH "' RESPONSE='" DCR_RESPONSE_PATH
+                           "' WAVTOOL='" DCR_WAVTOOL_PATH "' /bin/sh -c '" + command + "' 2>'" + errPath + "'";
+  const int status = system(full.c_str());
+  Result r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = read_file(errPath);
+  return r;
+}
+
 
 // Sound with an offset, then silence, then sound again, as 32-bit words (left-justified).
 std::vector<int32_t> test_signal(int channels, int rate, uint32_t seed) {
@@ -178,9 +214,10 @@ std::vector<int16_t> to16(const std::vector<int32_t> &w) {
 int32_t round24(int32_t y) { return int32_t(std::min<int64_t>((int64_t(y) + 128) >> 8, 0x7FFFFF) * 256); }
 
 // What the library gives for a file's samples in blocks of `blockMs`, written back in the file's
-// own format; `widen` runs 16-bit samples through the 32-bit first-order call as dcr-filter's
-// --path first-order does.
-void expected_output(const std::string &in, const std::string &out, double blockMs, bool widen = false) {
+// own format, on the path dcr-filter takes for `path` ("" for its default): 16-bit samples go
+// through DCR_Process up to 48000 Hz by default, and are otherwise widened into a 32-bit call and
+// rounded back.
+void expected_output(const std::string &in, const std::string &out, double blockMs, const std::string &path = "") {
   SF_INFO info{};
   SNDFILE *f = sf_open(in.c_str(), SFM_READ, &info);
   ASSERT_NE(f, nullptr);
@@ -190,6 +227,8 @@ void expected_output(const std::string &in, const std::string &out, double block
   DCR_State *h = DCR_Open(block, info.channels, uint32_t(info.samplerate), 0);
   const sf_count_t frames = sf_count_t(llround(info.samplerate * blockMs / 1000.0));
   const bool pcm16 = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+  const bool high = path.empty() ? info.samplerate > 48000 : path == "high-precision";
+  const bool widen = pcm16 && (!path.empty() || info.samplerate > 48000);
   std::vector<int16_t> i16(size_t(frames * info.channels)), o16(i16.size());
   std::vector<int32_t> i32(i16.size()), o32(i16.size());
   for (;;) {
@@ -200,17 +239,20 @@ void expected_output(const std::string &in, const std::string &out, double block
     if (pcm16 && !widen) {
       DCR_Process(h, i16.data(), &bytes, o16.data(), &room);
       sf_writef_short(o, o16.data(), got);
-    } else if (pcm16) {
+      continue;
+    }
+    if (widen) {
       for (size_t i = 0; i < n; ++i) i32[i] = i16[i] * 65536;
+    }
+    if (high) {
+      DCR_Process_24_High_Precision(h, i32.data(), &bytes, o32.data(), &room);
+    } else {
       DCR_Process_24(h, i32.data(), &bytes, o32.data(), &room);
+    }
+    if (widen) {
       for (size_t i = 0; i < n; ++i) o16[i] = int16_t(std::min<int64_t>(32767, (int64_t(o32[i]) + 32768) >> 16));
       sf_writef_short(o, o16.data(), got);
     } else {
-      if (info.samplerate > 48000) {
-        DCR_Process_24_High_Precision(h, i32.data(), &bytes, o32.data(), &room);
-      } else {
-        DCR_Process_24(h, i32.data(), &bytes, o32.data(), &room);
-      }
       if ((info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24) {
         for (size_t i = 0; i < n; ++i) o32[i] = round24(o32[i]);  // the tool rounds where libsndfile would truncate
       }
@@ -229,18 +271,23 @@ sf_count_t frames_in(const std::string &p) {
   return info.frames;
 }
 
-// The tool's temporary outputs are named .dcr-filter-XXXXXX in the output's directory.
-bool no_temporaries() {
+// The tool's temporary outputs are named .OUT.dcr-filter-XXXXXX in the output's directory.
+std::vector<std::string> temporaries() {
   DIR *d = opendir(g_dir.c_str());
-  bool none = true;
-  for (dirent *e; (e = readdir(d)) != nullptr;) none = none && strncmp(e->d_name, ".dcr-filter-", 12) != 0;
+  std::vector<std::string> found;
+  for (dirent *e; (e = readdir(d)) != nullptr;) {
+    if (e->d_name[0] == '.' && strstr(e->d_name, ".dcr-filter-") != nullptr) found.push_back(e->d_name);
+  }
   closedir(d);
-  return none;
+  return found;
 }
+
+bool no_temporaries() { return temporaries().empty(); }
 
 class Tool : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    signal(SIGPIPE, SIG_IGN);  // a tool that stops reading early must not end the test (spawn resets it)
     char tmpl[] = "/tmp/dcr-filter-test-XXXXXX";
     g_dir = mkdtemp(tmpl);
   }
@@ -253,15 +300,28 @@ TEST_F(Tool, OutputEqualsTheLibraryInTheSameBlocks) {
   struct Case {
     int format, channels, rate;
     double blockMs;
-    bool widen;  // 16-bit input with --path first-order
+    const char *path;  // --path, or "" for the default
   };
   const Case cases[] = {
-      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 10, false},   {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 2.5, false},
-      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 37, false},   {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 48000, 10, false},
-      {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 96000, 10, false},   {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 32000, 21, false},
-      {SF_FORMAT_WAV | SF_FORMAT_PCM_32, 2, 192000, 5, false},   {SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 48000, 10, false},
-      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 10, true},    {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 3, true},
-      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 2000, false},  // blocks longer than a chunk
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 10, ""},   {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 2.5, ""},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 37, ""},   {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 48000, 10, ""},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 96000, 10, ""},   {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 32000, 21, ""},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_32, 2, 192000, 5, ""},   {SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 48000, 10, ""},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 10, "first-order"},    {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 3, "first-order"},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 2000, ""},  // blocks longer than a chunk
+      // Every container and byte order the reader takes apart itself.
+      {SF_FORMAT_W64 | SF_FORMAT_PCM_24, 2, 48000, 10, ""},   {SF_FORMAT_AU | SF_FORMAT_PCM_16, 2, 44100, 10, ""},
+      {SF_FORMAT_AU | SF_FORMAT_PCM_24 | SF_ENDIAN_LITTLE, 1, 48000, 10, ""},
+      {SF_FORMAT_CAF | SF_FORMAT_PCM_32, 2, 96000, 10, ""},   {SF_FORMAT_CAF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, 1, 48000, 10, ""},
+      {SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 2, 48000, 10, ""},  {SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 2, 48000, 10, ""},
+      {SF_FORMAT_AIFF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, 2, 48000, 10, ""},  // AIFC 'sowt'
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_24 | SF_ENDIAN_BIG, 2, 48000, 10, ""},      // RIFX
+      // 16-bit above 48000 Hz: widened into the high-precision call; --path at any rate.
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 96000, 10, ""},      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 192000, 10, ""},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 10, "high-precision"},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 96000, 10, "first-order"},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, 10, "high-precision"},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 96000, 10, "first-order"},
   };
   int i = 0;
   for (const Case &c : cases) {
@@ -272,12 +332,20 @@ TEST_F(Tool, OutputEqualsTheLibraryInTheSameBlocks) {
     std::ostringstream ms;
     ms << c.blockMs;
     std::vector<std::string> args{"--block-ms", ms.str(), in, out};
-    if (c.widen) args.insert(args.begin(), {"--path", "first-order"});
+    if (*c.path != '\0') args.insert(args.begin(), {"--path", c.path});
     const Result r = run_tool(args);
     ASSERT_EQ(r.status, 0) << r.err;
-    expected_output(in, want, c.blockMs, c.widen);
+    expected_output(in, want, c.blockMs, c.path);
     EXPECT_EQ(read_file(out), read_file(want));
     EXPECT_NE(r.err.find("DC after"), std::string::npos) << r.err;
+    // The same through a pipe, where the header is read from memory and the audio from the pipe.
+    const std::string bytes = read_file(in);
+    Io io;
+    io.inPipe = &bytes;
+    args[args.size() - 2] = "-";
+    const Result piped = run_tool(args, io);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(read_file(out), read_file(want)) << "through a pipe";
     ++i;
   }
 }
@@ -456,7 +524,6 @@ TEST_F(Tool, HostileInputsFailCleanly) {
       {{"--block-ms", "10000.5", good, out}, 2, "--block-ms must be", nullptr},
       {{"--block-ms", "0.001", good, out}, 1, "shorter than one frame", nullptr},
       {{"--path", "sideways", good, out}, 2, "--path must be", nullptr},
-      {{"--path", "high-precision", good, out}, 1, "16-bit has first-order", nullptr},
       {{"--loud", good, out}, 2, "unknown option '--loud'", nullptr},
       {{good}, 2, "needs IN and OUT", nullptr},
       {{good, out, "extra"}, 2, "needs IN and OUT", nullptr},
@@ -540,27 +607,167 @@ TEST_F(Tool, StreamedLengthsAndOddHeadersAreReadToTheEnd) {
 }
 
 // SIGINT, SIGTERM and SIGHUP in the middle of a run (the input is a pipe that stays open) end the
-// tool by that signal and leave no temporary file and no OUT.
-TEST_F(Tool, SignalsRemoveTheTemporaryFile) {
-  const std::string header = wav16(to16(test_signal(2, 48000, 3)), 2, 48000, "", 48000 * 4 * 60);
+// tool by that signal and leave no temporary file and no OUT. The same signal ignored by whoever
+// started the tool (nohup, a shell's background job) stays ignored: the run goes on and ends
+// whole. After SIGKILL, the temporary file left behind is named after OUT.
+TEST_F(Tool, SignalsRemoveTheTemporaryFileUnlessIgnored) {
+  const size_t declared = 48000 * 4 * 60;
+  const std::string header = wav16(to16(test_signal(2, 48000, 3)), 2, 48000, "", int64_t(declared));
+  const std::string rest(declared - (header.size() - 44), '\x01');
   const std::string out = path("signalled.wav");
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(sig);
+  for (const bool ignored : {false, true}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+      if (ignored && sig == SIGKILL) continue;
+      SCOPED_TRACE(testing::Message() << "signal " << sig << (ignored ? ", ignored at the start" : ""));
+      int p[2];
+      ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+      const pid_t pid = spawn({"--quiet", "-", out}, p[0], -1, path("stderr.txt"), {}, ignored ? std::vector<int>{sig} : std::vector<int>{});
+      close(p[0]);
+      ASSERT_EQ(write(p[1], header.data(), header.size()), ssize_t(header.size()));
+      for (int i = 0; i < 500 && no_temporaries(); ++i) usleep(10000);
+      EXPECT_FALSE(no_temporaries());  // the run is under way
+      kill(pid, sig);
+      int status = 0;
+      if (ignored) {
+        usleep(100000);
+        EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "ended by an ignored signal";
+        std::thread feed([&] { (void)!write(p[1], rest.data(), rest.size()); });
+        waitpid(pid, &status, 0);
+        feed.join();
+      } else {
+        waitpid(pid, &status, 0);
+      }
+      close(p[1]);
+      if (ignored) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << read_file(path("stderr.txt"));
+        EXPECT_EQ(frames_in(out), sf_count_t(declared / 4));
+        unlink(out.c_str());
+      } else {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_FALSE(exists(out));
+        if (sig == SIGKILL) {
+          const std::vector<std::string> left = temporaries();
+          ASSERT_EQ(left.size(), 1u);
+          EXPECT_EQ(left[0].rfind(".signalled.wav.dcr-filter-", 0), 0u) << left[0];
+          unlink(path(left[0]).c_str());
+        }
+      }
+      EXPECT_TRUE(no_temporaries());
+    }
+  }
+}
+
+// A write into a closed pipe ends the tool by SIGPIPE, for headerless output (written as it goes,
+// by a worker thread) as for a container (copied at the end); with SIGPIPE ignored at the start,
+// both fail with one line and status 1.
+TEST_F(Tool, ABrokenPipeEndsRawAndContainerOutputAlike) {
+  const std::string in = path("pipe-in.wav");
+  ASSERT_EQ(run_shell("\"$GEN\" wav true 4000000 > " + in).status, 0);
+  for (const bool raw : {false, true}) {
+    for (const bool ignored : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (raw ? "raw" : "WAV") << (ignored ? ", SIGPIPE ignored" : ""));
+      std::vector<std::string> args{"--quiet", in, "-"};
+      if (raw) args.insert(args.begin(), {"--raw", "--format", "s16", "--channels", "2", "--rate", "48000"});
+      int p[2];
+      ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+      const pid_t pid = spawn(args, -1, p[1], path("stderr.txt"), {}, ignored ? std::vector<int>{SIGPIPE} : std::vector<int>{});
+      close(p[1]);
+      char buf[1000];
+      EXPECT_EQ(read(p[0], buf, sizeof buf), ssize_t(sizeof buf));  // as `head -c 1000` does
+      close(p[0]);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      const std::string err = read_file(path("stderr.txt"));
+      if (ignored) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_NE(err.find("standard output: write failed: Broken pipe"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      } else {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status << err;
+        EXPECT_EQ(err, "");
+      }
+    }
+  }
+}
+
+// A standard descriptor closed when the tool starts: reported when the run needs it, never
+// reused for a file the tool opens; with standard error closed the tool does not run.
+TEST_F(Tool, ClosedStandardDescriptorsAreReportedAndNotReused) {
+  const std::string in = path("closed-in.wav"), want = path("closed-want.wav"), rf64 = path("closed-in.rf64");
+  write_sound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, test_signal(2, 48000, 11));
+  write_sound(rf64, SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 2, 48000, test_signal(2, 48000, 11));
+  ASSERT_EQ(run_tool({"--quiet", in, want}).status, 0);
+  const std::string out = path("closed-out.wav");
+  struct Case {
+    std::string command;
+    int status;
+    std::string says;  // "" for a run that succeeds (and writes OUT) or says nothing
+  };
+  const Case cases[] = {
+      {"\"$TOOL\" --quiet - " + out + " <&-", 1, "dcr-filter: standard input is closed\n"},
+      {"\"$TOOL\" --quiet " + in + " - >&-", 1, "dcr-filter: standard output is closed\n"},
+      {"\"$TOOL\" --quiet " + in + " /dev/stdout >&-", 1, "dcr-filter: standard output is closed\n"},
+      {"cat " + rf64 + " 2>/dev/null | \"$TOOL\" --quiet - - >&-", 1, "dcr-filter: standard output is closed\n"},
+      {"\"$TOOL\" --help >&-", 1, "dcr-filter: standard output is closed\n"},
+      {"\"$TOOL\" --quiet " + in + " " + out + " >&- <&-", 0, ""},
+      {"cat " + in + " | \"$TOOL\" --quiet - " + out + " >&-", 0, ""},
+      {"\"$TOOL\" --quiet " + in + " " + out + " 2>&-", 1, ""},
+  };
+  // Under way with standard output closed: descriptor 1 holds the null device, not the
+  // temporary file.
+  {
     int p[2];
     ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
-    const pid_t pid = spawn({"-", out}, p[0], -1, path("stderr.txt"));
+    const pid_t pid = spawn({"--quiet", "-", out}, p[0], kClosed, path("stderr.txt"));
     close(p[0]);
+    const std::string header = wav16(to16(test_signal(2, 48000, 3)), 2, 48000, "", 48000 * 4 * 60);
     ASSERT_EQ(write(p[1], header.data(), header.size()), ssize_t(header.size()));
     for (int i = 0; i < 500 && no_temporaries(); ++i) usleep(10000);
-    EXPECT_FALSE(no_temporaries());  // the run is under way
-    kill(pid, sig);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    EXPECT_FALSE(no_temporaries());
+    char link[PATH_MAX] = {};
+    const ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/fd/1").c_str(), link, sizeof link - 1);
+    EXPECT_EQ(std::string(link, size_t(std::max<ssize_t>(n, 0))), "/dev/null");
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
     close(p[1]);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-    EXPECT_TRUE(no_temporaries());
-    EXPECT_FALSE(exists(out));
   }
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.command);
+    unlink(out.c_str());
+    const Result r = run_shell(c.command);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, c.says);
+    if (c.status == 0) {
+      EXPECT_EQ(read_file(out), read_file(want));
+    } else {
+      EXPECT_FALSE(exists(out));
+    }
+    EXPECT_TRUE(no_temporaries());
+  }
+}
+
+// OUT naming a descriptor (/dev/stdout, /dev/fd/N, a process substitution) is written into like
+// "-": a pipe there gets the whole output.
+TEST_F(Tool, DescriptorNamesAreWrittenIntoLikeStandardOutput) {
+  const std::string in = path("fd-in.wav"), want = path("fd-want.wav"), got = path("fd-got.wav");
+  write_sound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, test_signal(2, 48000, 12));
+  ASSERT_EQ(run_tool({"--quiet", in, want}).status, 0);
+  for (const std::string &command :
+       {"\"$TOOL\" --quiet " + in + " /dev/stdout | cat > " + got,
+        "\"$TOOL\" --quiet " + in + " /dev/fd/3 3>&1 | cat > " + got,
+        "\"$TOOL\" --quiet --raw --format s16 --channels 2 --rate 48000 " + in + " /dev/fd/3 3>&1 | cat > " + got + ".raw",
+        "\"$TOOL\" --quiet " + in + " /dev/stdout > " + got,
+        "exec /bin/bash -c \"\\\"\\$TOOL\\\" --quiet " + in + " >(cat > " + got + "); wait \\$!\""}) {
+    SCOPED_TRACE(command);
+    unlink(got.c_str());
+    const Result r = run_shell(command);
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (command.find("--raw") == std::string::npos) {
+      EXPECT_EQ(read_file(got), read_file(want));
+    }
+  }
+  EXPECT_EQ(read_file(got + ".raw").size(), read_file(in).size());
+  EXPECT_TRUE(no_temporaries());
 }
 
 // A FIFO, the null device and a pipe on standard output get the whole output (a WAV, which needs seeks
@@ -821,6 +1028,69 @@ std::vector<int32_t> filtered_words(const std::string &in, int bits) {
   }
   sf_close(f);
   return out;
+}
+
+// Starts `argv` with its standard output on a new pipe, whose reading end is returned.
+pid_t spawn_into_pipe(const std::vector<std::string> &argv, int &readEnd) {
+  int p[2];
+  if (pipe2(p, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(p[1], 1);
+    std::vector<char *> a;
+    for (const auto &s : argv) a.push_back(const_cast<char *>(s.c_str()));
+    a.push_back(nullptr);
+    execv(a[0], a.data());
+    _exit(127);
+  }
+  close(p[1]);
+  fcntl(p[0], F_SETPIPE_SZ, 1 << 20);  // fewer, larger hand-overs for the long streams
+  readEnd = p[0];
+  return pid;
+}
+
+int wait_status(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Reads a WAV or RF64 stream from `fd`: the data chunk's declared size (RF64: ds64's) and its
+// bytes, handed to `data` as they come. Returns the bytes of audio seen.
+uint64_t read_wav_stream(int fd, uint64_t &declared, const std::function<void(const unsigned char *, size_t)> &data) {
+  std::vector<unsigned char> buf(size_t(1) << 20);
+  auto fill = [&](unsigned char *p, size_t n) {
+    size_t done = 0;
+    for (ssize_t got; done < n && (got = read(fd, p + done, n - done)) > 0;) done += size_t(got);
+    return done == n;
+  };
+  auto le = [](const unsigned char *p, int n) {
+    uint64_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
+    return v;
+  };
+  unsigned char h[12];
+  if (!fill(h, 12)) return 0;
+  const bool rf64 = memcmp(h, "RF64", 4) == 0;
+  uint64_t ds64 = 0;
+  for (;;) {
+    unsigned char c[8];
+    if (!fill(c, 8)) return 0;
+    const uint64_t size = le(c + 4, 4);
+    if (memcmp(c, "data", 4) == 0) {
+      declared = rf64 && size == 0xFFFFFFFF ? ds64 : size;
+      break;
+    }
+    std::vector<unsigned char> body(size_t(size + (size & 1)));
+    if (!fill(body.data(), body.size())) return 0;
+    if (rf64 && memcmp(c, "ds64", 4) == 0) ds64 = le(body.data() + 8, 8);
+  }
+  uint64_t total = 0;
+  for (ssize_t got; (got = read(fd, buf.data(), buf.size())) > 0;) {
+    data(buf.data(), size_t(got));
+    total += uint64_t(got);
+  }
+  return total;
 }
 
 }  // namespace
@@ -1150,4 +1420,266 @@ TEST_F(Tool, PeakChunksDescribeTheAudioWritten) {
     EXPECT_EQ(got.substr(peakAt + 16, 16), want);
     EXPECT_EQ(got.substr(peakAt, 16), before.substr(peakAt, 16));  // id, size, version, time stamp as they were
   }
+}
+
+// A stream longer than any 32-bit size field, and every placeholder a writer that could not seek
+// leaves in the header, is read to its end and written whole (the output turns RF64 past 4 GiB):
+// long_stream writes the header and 4.4e9 bytes into a pipe, and the output, through another,
+// is checked sample by sample against the library. The file case is a sparse file of zeros.
+// 25-35 s for both on a 15-core machine (about 13 s of user and 26 s of system time): most of it
+// is the output's copy in a temporary file, as a container needs seeks to be written.
+TEST_F(Tool, LongStreamsAreReadToTheirEnd) {
+  if (kSanitized) GTEST_SKIP() << "4.4e9 bytes take minutes under a sanitizer; the short cases below cover the reading";
+  const uint64_t bytes = 4400000000;
+  int toTool = -1;
+  const pid_t gen = spawn_into_pipe({DCR_LONG_STREAM_PATH, "wav", "0xFFFFFFFF", std::to_string(bytes)}, toTool);
+  int fromTool[2];
+  ASSERT_EQ(pipe2(fromTool, O_CLOEXEC), 0);
+  fcntl(fromTool[0], F_SETPIPE_SZ, 1 << 20);
+  const pid_t tool = spawn({"--quiet", "-", "-"}, toTool, fromTool[1], path("long-stderr.txt"));
+  close(toTool);
+  close(fromTool[1]);
+
+  // The library on the same pattern in the same 10 ms blocks.
+  alignas(8) unsigned char instance[DCR_INSTANCE_BYTES];
+  DCR_State *h = DCR_Open(instance, 2, long_stream::kRate, 0);
+  const size_t block = 480 * 2;
+  std::vector<int16_t> in(block), want(block), got;
+  uint64_t frame = 0, wrong = 0;
+  size_t wantAt = block;  // samples of `want` already compared
+  auto next_block = [&] {
+    for (size_t i = 0; i < block; ++i) in[i] = long_stream::sample(uint32_t((frame + i / 2) % long_stream::kPeriodFrames), int(i % 2));
+    uint32_t n = uint32_t(block * 2), room = n;
+    DCR_Process(h, in.data(), &n, want.data(), &room);
+    frame += block / 2;
+    wantAt = 0;
+  };
+  std::vector<unsigned char> carry;  // a sample split between reads
+  uint64_t declared = 0;
+  const uint64_t seen = read_wav_stream(fromTool[0], declared, [&](const unsigned char *p, size_t n) {
+    size_t i = 0;
+    if (!carry.empty()) {
+      carry.push_back(p[i++]);
+      int16_t s;
+      memcpy(&s, carry.data(), 2);
+      if (wantAt == block) next_block();
+      wrong += s != want[wantAt++];
+      carry.clear();
+    }
+    for (; i + 2 <= n; i += 2) {
+      int16_t s;
+      memcpy(&s, p + i, 2);
+      if (wantAt == block) next_block();
+      wrong += s != want[wantAt++];
+    }
+    if (i < n) carry.push_back(p[i]);
+  });
+  close(fromTool[0]);
+  EXPECT_EQ(wait_status(tool), 0) << read_file(path("long-stderr.txt"));
+  EXPECT_EQ(wait_status(gen), 0);
+  EXPECT_EQ(seen, bytes);
+  EXPECT_EQ(declared, bytes);
+  EXPECT_EQ(wrong, 0u);
+
+  // A file whose data size is 0xFFFFFFFF, holding 4.4e9 bytes (of zeros, in a sparse file).
+  const std::string sparse = path("sparse.wav");
+  write_file(sparse, wav16({}, 2, 48000, "", 0xFFFFFFFF));
+  ASSERT_EQ(truncate(sparse.c_str(), off_t(44 + bytes)), 0);
+  // Its output goes to the null device (the stream above has shown what the output holds).
+  const Result r = run_tool({sparse, "/dev/null"});
+  unlink(sparse.c_str());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find(": 1100000000 frames, "), std::string::npos) << r.err;
+}
+
+
+// The sizes a writer leaves when it cannot seek back (sox's own among them), and a size of 0 that
+// was never filled in, mean "to the end", from a file and through a pipe; a true size ends the
+// audio there (the bytes after it are not audio, and a pipe that stays open is not waited for),
+// and a partial frame at its end is reported.
+TEST_F(Tool, PlaceholderSizesAreReadToTheEndAndTrueSizesToThemselves) {
+  struct Case {
+    std::string kind, field;
+    uint64_t bytes, frames;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"wav", "0xFFFFFFFF", 1000000, 250000, ""},
+      {"wav", "0x7FFFFFFF", 1000000, 250000, ""},
+      {"wav", "0x7FFFF000", 1000000, 250000, ""},   // sox on a pipe
+      {"wav", "0", 1000000, 250000, ""},            // a recorder that lost power
+      {"aiff", "0x7F000000", 1000000, 250000, ""},  // sox on a pipe
+      {"aiff", "0xFFFFFFFF", 1000000, 250000, ""},
+      {"aiff", "0", 1000000, 250000, ""},
+      {"wav", "800000", 1000000, 200000, ""},       // what follows the declared audio is not audio
+      {"aiff", "800000", 1000000, 200000, ""},
+      {"wav", "800003", 1000000, 200000, "3 trailing bytes (a partial frame) dropped"},
+  };
+  for (const Case &c : cases) {
+    for (const bool viaPipe : {false, true}) {
+      SCOPED_TRACE(c.kind + " " + c.field + (viaPipe ? " through a pipe" : ""));
+      const std::string in = path("placeholder." + c.kind), out = path("placeholder-out." + c.kind);
+      const std::string gen = "\"$GEN\" " + c.kind + " " + c.field + " " + std::to_string(c.bytes);
+      const Result r = viaPipe ? run_shell(gen + " | \"$TOOL\" - " + out)
+                               : run_shell(gen + " > " + in + " && \"$TOOL\" " + in + " " + out);
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(frames_in(out), sf_count_t(c.frames));
+      EXPECT_NE(r.err.find(": " + std::to_string(c.frames) + " frames, "), std::string::npos) << r.err;
+      if (!c.note.empty()) {
+        EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
+      }
+    }
+  }
+
+  // A data size of 0 that the RIFF size shows to be true (a chunk follows): no audio.
+  std::string empty = wav16({}, 2, 48000) + "LIST" + std::string("\x04\0\0\0", 4) + "INFO";
+  empty.replace(4, 4, std::string("\x30\0\0\0", 4));
+  write_file(path("empty-with-list.wav"), empty);
+  const Result e = run_tool({path("empty-with-list.wav"), path("empty-out.wav")});
+  EXPECT_EQ(e.status, 0) << e.err;
+  EXPECT_EQ(frames_in(path("empty-out.wav")), 0);
+
+  // sox's own streams: WAV (WAVE_FORMAT_EXTENSIBLE, 32-bit) and AIFF, 1 s each.
+  for (const std::string type : {"wav", "aiff"}) {
+    SCOPED_TRACE("sox " + type);
+    const std::string out = path("sox-out." + type);
+    const Result r = run_shell("sox -n -t " + type + " - synth 1 sine 440 2>/dev/null | \"$TOOL\" --quiet - " + out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(frames_in(out), 48000);
+  }
+
+  // A complete WAV through a pipe whose writer stays open: finished at its declared end.
+  const std::string whole = wav16(to16(test_signal(2, 48000, 4)), 2, 48000) + "LIST" + std::string(4, '\0');
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+  const std::string out = path("held-open.wav");
+  const pid_t pid = spawn({"--quiet", "-", out}, p[0], -1, path("stderr.txt"));
+  close(p[0]);
+  ASSERT_EQ(write(p[1], whole.data(), whole.size()), ssize_t(whole.size()));
+  int status = -1;
+  for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(10000);
+  const bool ended = WIFEXITED(status);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  close(p[1]);
+  ASSERT_TRUE(ended) << "still waiting for the writer after 10 s";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << read_file(path("stderr.txt"));
+  EXPECT_EQ(frames_in(out), 24000);
+}
+
+// FLAC through a pipe (its decoder reads the stream itself, so the tool reads it from a copy),
+// also with the unknown length sox leaves in its header.
+TEST_F(Tool, FlacThroughAPipeIsReadWhole) {
+  const std::string in = path("in.flac"), want = path("want.flac"), out = path("out.flac");
+  write_sound(in, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000, test_signal(2, 48000, 13));
+  ASSERT_EQ(run_tool({"--quiet", in, want}).status, 0);
+  const std::string bytes = read_file(in);
+  Io io;
+  io.inPipe = &bytes;
+  const Result r = run_tool({"--quiet", "-", out}, io);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(out), read_file(want));
+  const Result s = run_shell("sox -n -t flac - synth 1 sine 440 2>/dev/null | \"$TOOL\" --quiet - " + out);
+  EXPECT_EQ(s.status, 0) << s.err;
+  EXPECT_EQ(frames_in(out), 48000);
+}
+
+// The temporary copies a pipe or device needs live in TMPDIR: when it is missing or full, the
+// message names it, not standard input or OUT.
+TEST_F(Tool, AMissingOrFullTemporaryDirectoryIsNamed) {
+  const std::string in = path("tmpdir-in.wav"), flac = path("tmpdir-in.flac");
+  ASSERT_EQ(run_shell("\"$GEN\" wav true 4000000 > " + in).status, 0);
+  write_sound(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000, test_signal(2, 48000, 14));
+  const std::string missing = path("no-such-dir");
+  const Result r = run_shell("TMPDIR=" + missing + " \"$TOOL\" --quiet " + in + " /dev/null");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "dcr-filter: the temporary file in TMPDIR (" + missing + "): cannot create it: No such file or directory\n");
+
+  // A full disk, as a file size limit shows it: the copy for the output, and the copy of a FLAC
+  // stream from standard input.
+  const char *tmp = getenv("TMPDIR");
+  const std::string copy = tmp != nullptr && *tmp != '\0' ? "the temporary file in TMPDIR (" + std::string(tmp) + ")" : "the temporary file in /tmp";
+  Io io;
+  io.fileSizeLimit = 1 << 20;
+  Result full = run_tool({"--quiet", in, "/dev/null"}, io);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err.rfind("dcr-filter: " + copy + " for /dev/null: write failed", 0), 0u) << full.err;
+  const std::string flacBytes = read_file(flac);
+  io.fileSizeLimit = 20000;
+  io.inPipe = &flacBytes;
+  full = run_tool({"--quiet", "-", path("tmpdir-out.flac")}, io);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "dcr-filter: " + copy + " for standard input: write failed: File too large\n");
+  EXPECT_TRUE(no_temporaries());
+}
+
+// An existing OUT this user may not write is refused, as a shell's > refuses it, and left as it
+// was; one it may write is replaced. (As root, the tool runs without the capability that lets
+// root write any file.)
+TEST_F(Tool, AWriteProtectedOutputIsRefused) {
+  const std::string dir = path("protected");
+  ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  const std::string in = dir + "/in.wav", locked = dir + "/locked.wav", open = dir + "/open.wav";
+  write_sound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, test_signal(1, 48000, 15));
+  write_file(locked, "kept");
+  write_file(open, "replaced");
+  ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(in.c_str(), 0644), 0);
+  Io io;
+  io.withoutDacOverride = geteuid() == 0;
+  const Result r = run_tool({"--quiet", in, locked}, io);
+  const Result w = run_tool({"--quiet", in, open}, io);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "dcr-filter: " + locked + ": the file is write-protected (mode 0444); it is not replaced\n");
+  EXPECT_EQ(read_file(locked), "kept");
+  EXPECT_EQ(w.status, 0) << w.err;
+  EXPECT_EQ(frames_in(open), 24000);
+}
+
+// The other tools: help on standard output with status 0, a full disk as a failure, and the
+// sample format asked for.
+TEST_F(Tool, ResponseAndWavtoolReportWhatTheyDo) {
+  const std::string out = path("other-stdout.txt");
+  Result r = run_shell("\"$RESPONSE\" --help > " + out);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(out).rfind("usage: dcr-response", 0), 0u) << read_file(out);
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(exists(path("--help")));
+  r = run_shell("\"$RESPONSE\" --loud");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("usage: dcr-response", 0), 0u) << r.err;
+  // A full disk under the first curve's file.
+  const std::string full = path("response-full");
+  ASSERT_EQ(mkdir(full.c_str(), 0755), 0);
+  ASSERT_EQ(symlink("/dev/full", (full + "/response-pcm16-11025.csv").c_str()), 0);
+  r = run_shell("\"$RESPONSE\" " + full + " > /dev/null");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "dcr-response: cannot write " + full + "/response-pcm16-11025.csv: No space left on device\n");
+
+  const std::string wav = path("wavtool.wav");
+  for (const auto &f : {std::pair<std::string, int>{"pcm16", SF_FORMAT_PCM_16}, {"pcm24", SF_FORMAT_PCM_24},
+                        {"pcm32", SF_FORMAT_PCM_32}, {"float", SF_FORMAT_FLOAT}}) {
+    SCOPED_TRACE(f.first);
+    r = run_shell("\"$WAVTOOL\" example " + wav + " --format " + f.first + " --seconds 0.1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    SF_INFO info{};
+    SNDFILE *sf = sf_open(wav.c_str(), SFM_READ, &info);
+    ASSERT_NE(sf, nullptr);
+    sf_close(sf);
+    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, f.second);
+    EXPECT_EQ(info.frames, 4800);
+  }
+  r = run_shell("\"$WAVTOOL\" example " + path("bad.wav") + " --format pcm8");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("--format must be"), std::string::npos) << r.err;
+  r = run_shell("\"$WAVTOOL\" example /dev/full --seconds 0.1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("/dev/full"), std::string::npos) << r.err;
+  r = run_shell("\"$WAVTOOL\" csv " + wav + " /dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("/dev/full: write failed: No space left on device"), std::string::npos) << r.err;
 }

@@ -7,9 +7,11 @@
 // The output keeps the input's rate, channels and sample format. It reaches OUT whole or not at
 // all (filter/output.h says how); every failure is one line on standard error and a non-zero
 // status. The parts: filter/options (command line), filter/sound_io and filter/declared (reading
-// with the truncation checks), filter/chunks and filter/sound_out (the container's chunks, and
-// writing), filter/output (the commit), filter/stats (the summary's sums) and filter/run (the
-// block loop).
+// with the truncation checks; filter/pcm_source reads a container's audio past its header),
+// filter/chunks and filter/sound_out (the container's chunks, and writing), filter/output (the
+// commit), filter/stats (the summary's sums) and filter/run (the block loop).
+#include <errno.h>
+#include <fcntl.h>
 #include <math.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -39,6 +41,9 @@ void print_summary(const SoundIn &in, const RunResult &r, Route route, size_t bl
             (unsigned long long)r.fates.clipped, (unsigned long long)r.fates.nan);
   if (r.partialBytes > 0)
     fprintf(stderr, "%zu trailing byte%s (a partial frame) copied unchanged\n", r.partialBytes, r.partialBytes == 1 ? "" : "s");
+  if (in.droppedBytes() > 0)
+    fprintf(stderr, "%llu trailing byte%s (a partial frame) dropped: the output holds whole frames\n",
+            (unsigned long long)in.droppedBytes(), in.droppedBytes() == 1 ? "" : "s");
   fprintf(stderr, "%-8s %14s %14s %10s %10s %10s %10s\n", "channel", "DC before", "DC after", "peak in", "peak out", "RMS in",
           "RMS out");
   bool dcLeft = false;
@@ -58,9 +63,16 @@ void print_summary(const SoundIn &in, const RunResult &r, Route route, size_t bl
 // IN, for the messages of failures caught outside the parts that know it.
 std::string g_inName;
 
+// Which of standard input, output and error were closed when the tool started.
+bool g_closed[3];
+
 int filter(const std::vector<std::string> &args) {
   const Options o = parse_options(args);
   g_inName = o.in == "-" ? "standard input" : o.in;
+  if (g_closed[STDIN_FILENO] && (o.in == "-" || o.in == "/dev/stdin" || o.in == "/dev/fd/0"))
+    throw Failure("standard input is closed");
+  if (g_closed[STDOUT_FILENO] && (o.help || o.version || output_descriptor(o.out) == STDOUT_FILENO))
+    throw Failure("standard output is closed");
   if (o.help) {
     fputs(kUsage, stdout);
     return 0;
@@ -74,12 +86,15 @@ int filter(const std::vector<std::string> &args) {
   const size_t blockFrames = block_frames(o.blockMs, in.rate(), in.channels(), route);
   Output out(o.out, o.raw, in.identity());
   RunResult result = [&] {
-    SoundOut encoder(in, out.fd(), out.name());
+    SoundOut encoder(in, out.fd(), out.writer_name());
     RunResult r = run(in, encoder, route, blockFrames, !o.quiet && isatty(STDERR_FILENO), [&] { out.write_behind(); });
     in.finish(r.frames);
     encoder.close();
     return r;
   }();
+  if (result.frames != in.framesRead())
+    throw Failure(format("%s: %llu frames read but %llu written", out.name().c_str(), (unsigned long long)in.framesRead(),
+                         (unsigned long long)result.frames));
   out.commit();
   if (!o.quiet) print_summary(in, result, route, blockFrames, o.blockMs);
   return 0;
@@ -88,6 +103,14 @@ int filter(const std::vector<std::string> &args) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // Standard input, output and error before anything is opened: a closed one is noted and the
+  // null device put in its place, so that no file opened later takes its number (a temporary
+  // file on descriptor 1 would receive what is meant for standard output).
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    g_closed[fd] = fcntl(fd, F_GETFD) < 0 && errno == EBADF;
+    if (g_closed[fd] && open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) return 1;
+  }
+  if (g_closed[STDERR_FILENO]) return 1;  // a run whose failures could not be reported is not started
   install_signal_cleanup();
   const char *line = nullptr;  // for the failures that must not allocate to be reported
   int status = 1;

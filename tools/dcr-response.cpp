@@ -9,12 +9,15 @@
 //                           prints the README's integration tables: the DC the 16-bit path leaves
 //                           against 16-bit samples widened into DCR_Process_24, and the offset
 //                           that passes after DCR_ReConfig
+#include <errno.h>
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <complex>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -103,6 +106,21 @@ double corner(Gain gain) {
   return sqrt(lo * hi);
 }
 
+[[noreturn]] void die(const std::string &msg) {
+  fprintf(stderr, "dcr-response: %s\n", msg.c_str());
+  exit(1);
+}
+
+// The files open_csv opened, by their paths, for the message when writing one fails (a full disk
+// shows at close).
+std::map<FILE *, std::string> g_paths;
+
+void close_csv(FILE *f) {
+  const bool failed = ferror(f) != 0;
+  if (fclose(f) != 0 || failed) die("cannot write " + g_paths[f] + ": " + strerror(errno));
+  g_paths.erase(f);
+}
+
 FILE *open_csv(const std::string &dir, const std::string &name, const char *header) {
   const std::string p = dir + "/" + name;
   FILE *f = fopen(p.c_str(), "w");
@@ -111,6 +129,7 @@ FILE *open_csv(const std::string &dir, const std::string &name, const char *head
     exit(1);
   }
   fprintf(f, "%s\n", header);
+  g_paths[f] = p;
   return f;
 }
 
@@ -208,13 +227,22 @@ void integration_tables() {
 
 }  // namespace
 
+const char kUsage[] =
+    "usage: dcr-response OUTDIR | --integration | --help\n"
+    "  OUTDIR         writes the response, step and tail curves there as CSV\n"
+    "  --integration  prints the integration tables\n";
+
 int main(int argc, char **argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    fputs(kUsage, stdout);
+    return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
+  }
   if (argc == 2 && std::string(argv[1]) == "--integration") {
     integration_tables();
     return 0;
   }
-  if (argc != 2) {
-    fputs("usage: dcr-response OUTDIR | --integration\n", stderr);
+  if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != '\0')) {  // an option this tool does not have
+    fputs(kUsage, stderr);
     return 2;
   }
   const std::string dir = argv[1];
@@ -238,14 +266,14 @@ int main(int argc, char **argv) {
       fprintf(f, "%.6g,%.4f,%.4f\n", freq, gain_db(c.path, c.rate, freq), ideal_gain_db(c.path, c.rate, freq));
       if (freq >= 0.98 * nyquist) break;
     }
-    fclose(f);
+    close_csv(f);
     const double measured = corner([&](double fr) { return gain_db(c.path, c.rate, fr); });
     const double ideal = corner([&](double fr) { return ideal_gain_db(c.path, c.rate, fr); });
     fprintf(corners, "%s,%u,%.4f,%.4f\n", path_name(c.path), c.rate, measured, ideal);
     printf("%-6s %6u Hz: -3 dB at %.3f Hz (ideal filter %.3f Hz)\n", path_name(c.path), c.rate, measured, ideal);
     fflush(stdout);
   }
-  fclose(corners);
+  close_csv(corners);
 
   // Step response: 0 to half scale at t = 0, for four seconds.
   for (const Curve &c : {Curve{Path::Pcm16, 48000}, Curve{Path::FirstOrder32, 48000}, Curve{Path::HighPrecision, 96000},
@@ -254,7 +282,7 @@ int main(int argc, char **argv) {
     const auto y = run(c.path, c.rate, x);
     FILE *f = open_csv(dir, std::string("step-") + path_name(c.path) + "-" + std::to_string(c.rate) + ".csv", "t_s,y");
     for (size_t n = 0; n < y.size(); n += c.rate / 1000) fprintf(f, "%.4f,%.6f\n", double(n) / c.rate, y[n] / 0.5);
-    fclose(f);
+    close_csv(f);
   }
 
   // The silence tail: a tone on an offset for half a second, then digital silence; the output
@@ -267,7 +295,7 @@ int main(int argc, char **argv) {
     FILE *f = open_csv(dir, std::string("tail-") + path_name(c.path) + "-" + std::to_string(c.rate) + ".csv", "t_ms,y");
     for (size_t n = sound - c.rate / 200; n < x.size(); ++n)
       fprintf(f, "%.4f,%.6f\n", 1000.0 * (double(n) - double(sound)) / c.rate, y[n]);
-    fclose(f);
+    close_csv(f);
   }
   return 0;
 }

@@ -25,18 +25,24 @@ struct Declared {
   // counts from; a reader shows libsndfile the size from there to the end instead. 0: none.
   uint64_t allOnesSizeAt = 0, sizeCountsFrom = 0;
   bool sizeBigEndian = false;
+  // Where the first byte of audio sits (for kBytes, kFrames and kUnknown; 0: not known), so that
+  // a reader can take the samples from there itself, to the declared end or to the end of the
+  // stream, past any 32-bit count.
+  uint64_t dataAt = 0;
 };
 
 // Reads up to `n` bytes at `offset` into `buf`, returning how many it got (fewer at the end).
 using ReadAt = std::function<size_t(uint64_t offset, void *buf, size_t n)>;
 
 // WAV (RIFF, RIFX), RF64/BW64, Wave64, AIFF/AIFC, AU and CAF. The sizes that a writer which did not
-// know the length leaves behind (0xFFFFFFFF and 0x7FFFFFFF in a WAV data chunk, an all-ones RF64
-// or CAF size, 0xFFFFFFFF in AU) are kUnknown.
+// know the length leaves behind are kUnknown: 0xFFFFFFFF, 0x7FFFFFFF and 0x7FFFF000 in a WAV data
+// chunk, 0x7F000000 (and the 32-bit sentinels) as AIFF's sound data, an all-ones RF64, Wave64 or
+// CAF size, 0xFFFFFFFF in AU, and a data size of 0 (a recorder that never came back to write it).
 Declared declared_audio(const ReadAt &read);
 
-// The same rule for a count libsndfile took from a header it read through a pipe (where it cannot
-// see the file's length): true when `frames` of `frameBytes` each is one of those sizes.
+// The same rule for a count libsndfile took from a header this reader does not walk, or read
+// through a pipe (where it cannot see the file's length): true when `frames` of `frameBytes` each
+// is one of those sizes, or libsndfile's own "not known" (a FLAC stream's total of 0).
 bool is_unknown_length(int64_t frames, uint64_t frameBytes);
 
 }  // namespace dcr_filter

@@ -53,17 +53,21 @@ int16_t narrow(int32_t y) {
 
 Route choose_route(Sample sample, Path path, uint32_t rate) {
   if (sample == Sample::Pcm16) {
-    if (path == Path::HighPrecision) throw Failure("--path high-precision is for 24-bit, 32-bit and float input; 16-bit has first-order");
-    return path == Path::FirstOrder ? Route::Pcm16Widened : Route::Pcm16;
+    if (path == Path::Default) return rate > 48000 ? Route::Pcm16WidenedHigh : Route::Pcm16;
+    return path == Path::FirstOrder ? Route::Pcm16Widened : Route::Pcm16WidenedHigh;
   }
   const bool high = path == Path::Default ? rate > 48000 : path == Path::HighPrecision;
   return high ? Route::HighPrecision32 : Route::FirstOrder32;
 }
 
+bool widened16(Route r) { return r == Route::Pcm16Widened || r == Route::Pcm16WidenedHigh; }
+bool high_precision(Route r) { return r == Route::HighPrecision32 || r == Route::Pcm16WidenedHigh; }
+
 const char *route_name(Route r) {
   switch (r) {
     case Route::Pcm16: return "16-bit first-order";
     case Route::Pcm16Widened: return "16-bit through 32-bit first-order";
+    case Route::Pcm16WidenedHigh: return "16-bit through 32-bit high-precision";
     case Route::FirstOrder32: return "32-bit first-order";
     default: return "32-bit high-precision";
   }
@@ -81,7 +85,7 @@ size_t block_frames(double blockMs, uint32_t rate, int channels, Route route) {
 
 RunResult::RunResult(int channels, uint32_t rate, Route r)
     : in(channels, r == Route::Pcm16 ? 32768.0 : 2147483648.0),
-      out(channels, r == Route::Pcm16 || r == Route::Pcm16Widened ? 32768.0 : 2147483648.0),
+      out(channels, r == Route::Pcm16 || widened16(r) ? 32768.0 : 2147483648.0),
       census(rate) {}
 
 RunResult run(SoundIn &in, SoundOut &out, Route route, size_t blockFrames, bool progress,
@@ -95,7 +99,7 @@ RunResult run(SoundIn &in, SoundOut &out, Route route, size_t blockFrames, bool 
   const size_t ioFrameBytes = in.sampleBytes() * channels;
   const size_t perChunk = std::max<size_t>(1, std::min<size_t>(in.rate(), kChunkBytesCap / ioFrameBytes) / blockFrames);
   const size_t chunkFrames = perChunk * blockFrames;
-  const bool converted = route == Route::Pcm16Widened || in.sample() == Sample::Float;
+  const bool converted = widened16(route) || in.sample() == Sample::Float;
   const size_t libSampleBytes = uses_words(route) ? 4 : 2;
 
   // A chunk as read and written (with room for a trailing partial frame), and as 32-bit words
@@ -124,7 +128,7 @@ RunResult run(SoundIn &in, SoundOut &out, Route route, size_t blockFrames, bool 
     int16_t *const io16 = reinterpret_cast<int16_t *>(c.io.data());
     const double *const ioDouble = reinterpret_cast<const double *>(c.io.data());
     int32_t *const lib32 = lib32_of(c);
-    if (route == Route::Pcm16Widened) {
+    if (widened16(route)) {
       for (size_t i = 0; i < samples; ++i) lib32[i] = int32_t(io16[i]) * 65536;
     } else if (in.sample() == Sample::Float) {
       for (size_t i = 0; i < samples; ++i) {
@@ -163,7 +167,7 @@ RunResult run(SoundIn &in, SoundOut &out, Route route, size_t blockFrames, bool 
         done = DCR_Process(dcr, p, &bytes, p, &room);
       } else {
         int32_t *p = lib32 + at * channels;
-        done = route == Route::HighPrecision32 ? DCR_Process_24_High_Precision(dcr, p, &bytes, p, &room)
+        done = high_precision(route) ? DCR_Process_24_High_Precision(dcr, p, &bytes, p, &room)
                                                : DCR_Process_24(dcr, p, &bytes, p, &room);
       }
       if (done < 0 || uint32_t(done) != want) throw Failure(format("the library refused a block (%d of %u bytes)", done, want));
@@ -175,7 +179,7 @@ RunResult run(SoundIn &in, SoundOut &out, Route route, size_t blockFrames, bool 
     int16_t *const io16 = reinterpret_cast<int16_t *>(c.io.data());
     double *const ioDouble = reinterpret_cast<double *>(c.io.data());
     int32_t *const lib32 = lib32_of(c);
-    if (route == Route::Pcm16Widened) {
+    if (widened16(route)) {
       for (size_t i = 0; i < samples; ++i) io16[i] = narrow(lib32[i]);
       res.out.add(io16, c.got);
     } else if (in.sample() == Sample::Float) {

@@ -20,11 +20,16 @@ namespace dcr_filter {
 enum class Route {
   Pcm16,          // DCR_Process on the 16-bit samples
   Pcm16Widened,   // 16-bit samples as words (x * 65536) through DCR_Process_24, rounded back
+  Pcm16WidenedHigh,  // the same through DCR_Process_24_High_Precision (16-bit above 48000 Hz)
   FirstOrder32,   // DCR_Process_24
   HighPrecision32 // DCR_Process_24_High_Precision
 };
 
+// 16-bit input takes DCR_Process up to 48000 Hz, for which it is designed, and is widened into
+// the high-precision call above; --path first-order or high-precision widens it at any rate.
 Route choose_route(Sample sample, Path path, uint32_t rate);
+bool widened16(Route r);       // 16-bit samples widened to words and rounded back
+bool high_precision(Route r);  // DCR_Process_24_High_Precision
 const char *route_name(Route r);
 
 // Frames per library block for `blockMs` at `rate`; throws when that is under one frame or over

@@ -74,9 +74,13 @@ void SoundIn::open(const Options &o) {
   }
 
   // The header's own declaration: read at offsets from a file, or gathered from the front of a
-  // stream, whose bytes then reach libsndfile through the pump. RF64 and CAF streams, which
-  // libsndfile reads whole only from a file, are copied into one first.
+  // stream. Where it says where the audio starts and its samples are plain PCM or float, libsndfile
+  // reads the header alone (from memory, for a stream) and the audio is read here, to the declared
+  // end or, for a placeholder size, to the end of the stream. Other streams reach libsndfile
+  // through the pump; RF64, CAF, FLAC and Ogg ones, which libsndfile reads whole only from a file,
+  // are copied into one first.
   Declared declared;
+  SF_INFO info{};
   bool file = S_ISREG(identity_.st_mode);
   int src = fd;
   std::string front;
@@ -106,7 +110,20 @@ void SoundIn::open(const Options &o) {
       layout_.lost.push_back("the chunks (the header is longer than the tool holds from a stream)");
     }
     if (front.empty()) throw Failure(format("%s: no data", name_.c_str()));
-    if (front.compare(0, 4, "RF64") == 0 || front.compare(0, 4, "BW64") == 0 || front.compare(0, 4, "caff") == 0) {
+    if (declared.dataAt != 0 && open_header_in_memory(front, declared, info)) {
+      if (fd != STDIN_FILENO) ownedFd_ = fd;
+      settle_layout(declared);
+      describe(info);
+      start_direct(fd, false, 0, std::move(front), declared);
+      // The chunks after the audio follow it in the stream: read once the audio has been.
+      tailFromSource_ = direct_ && layout_.family != Layout::kNone && layout_.lengthKnown;
+      return;
+    }
+    // FLAC and Ogg are decoded by libraries that read the stream through callbacks of their
+    // own, which on a pipe miss the bytes libsndfile took to recognise it ("flac decoder lost
+    // sync"): they too are read from a copy.
+    if (front.compare(0, 4, "RF64") == 0 || front.compare(0, 4, "BW64") == 0 || front.compare(0, 4, "caff") == 0 ||
+        front.compare(0, 4, "fLaC") == 0 || front.compare(0, 4, "OggS") == 0) {
       src = ownedFd_ = spool(fd, front);
       file = true;
     }
@@ -123,21 +140,12 @@ void SoundIn::open(const Options &o) {
     };
     declared = declared_audio(readAt);
     layout_ = read_layout(readAt);
-  }
-  // One rule for where the audio ends: the declared size's.
-  if (declared.kind == Declared::kUnknown) {
-    layout_.run_to_end();
-  } else if (declared.kind == Declared::kBytes && !layout_.lengthKnown && layout_.family != Layout::kNone) {
-    layout_.set_audio_bytes(declared.count);
-  }
-  if (layout_.family != Layout::kNone && layout_.lengthKnown) {
-    const uint64_t to = layout_.end != UINT64_MAX && layout_.end >= layout_.audioEnd ? layout_.end : UINT64_MAX;
-    if (file) {
-      read_file_tail(layout_, [&](uint64_t at, void *buf, size_t n) -> size_t {
-        const ssize_t got = pread(src, buf, n, off_t(uint64_t(base) + at));
-        return got < 0 ? 0 : size_t(got);
-      }, uint64_t(size - base));
-    } else {
+    settle_layout(declared);
+    if (layout_.family != Layout::kNone && layout_.lengthKnown) read_file_tail(layout_, readAt, uint64_t(size - base));
+  } else {
+    settle_layout(declared);
+    if (layout_.family != Layout::kNone && layout_.lengthKnown) {
+      const uint64_t to = layout_.end == UINT64_MAX ? UINT64_MAX : std::max(layout_.end, layout_.audioEnd);
       pumpState_->trailer.expect(layout_.audioEnd, to);
       tailFromPump_ = true;
     }
@@ -147,7 +155,6 @@ void SoundIn::open(const Options &o) {
     if (fd != STDIN_FILENO) close(fd);
     throw Failure(format("%s: truncated: the file ends inside its header, before the audio", name_.c_str()));
   }
-  SF_INFO info{};
   int sfFd = -1;
   if (file && declared.allOnesSizeAt != 0) {
     // Show libsndfile the size to the end of the file instead.
@@ -192,14 +199,45 @@ void SoundIn::open(const Options &o) {
                          why.find("SF_INFO") == std::string::npos ? why.c_str() : "",
                          why.find("SF_INFO") == std::string::npos ? ")" : ""));
   }
+  describe(info);
+  if (file) {
+    start_direct(src, true, uint64_t(base), std::string(), declared);
+    if (direct_) return;
+  }
+
+  const uint64_t frameBytes = uint64_t(file_sample_bytes(format_ & SF_FORMAT_SUBMASK)) * uint64_t(channels_);
+  if (layout_.family != Layout::kNone && layout_.lengthKnown) audioFrames_ = int64_t(layout_.dataBytes / frameBytes);
+  if (declared.kind == Declared::kBytes) {
+    declaredFrames_ = int64_t(declared.count / frameBytes);
+  } else if (declared.kind == Declared::kFrames) {
+    declaredFrames_ = declared.count > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(declared.count);
+  } else if (declared.kind == Declared::kUnknown) {
+    declaredFrames_ = -1;
+  } else {
+    // A container without a walker here: libsndfile's count, the header's own (through a pipe,
+    // where libsndfile cannot see the length, too), unless it is a "not known" (a FLAC stream's
+    // total of 0 comes out as the largest count).
+    declaredFrames_ = is_unknown_length(info.frames, frameBytes) ? -1 : info.frames;
+  }
+}
+
+void SoundIn::settle_layout(const Declared &declared) {
+  // One rule for where the audio ends: the declared size's.
+  if (declared.kind == Declared::kUnknown) {
+    layout_.run_to_end();
+  } else if (declared.kind == Declared::kBytes && !layout_.lengthKnown && layout_.family != Layout::kNone) {
+    layout_.set_audio_bytes(declared.count);
+  }
+}
+
+void SoundIn::describe(const SF_INFO &info) {
   if (info.channels < 1 || info.channels > 2)
     throw Failure(format("%s: %d channels; only mono and stereo are supported", name_.c_str(), info.channels));
   if (info.samplerate <= 0) throw Failure(format("%s: a sample rate of %d Hz", name_.c_str(), info.samplerate));
   channels_ = info.channels;
   rate_ = uint32_t(info.samplerate);
   format_ = info.format;
-  const int subtype = info.format & SF_FORMAT_SUBMASK;
-  switch (subtype) {
+  switch (info.format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_16: sample_ = Sample::Pcm16; sampleBytes_ = 2; break;
     case SF_FORMAT_PCM_24:
     case SF_FORMAT_PCM_32: sample_ = Sample::Word32; sampleBytes_ = 4; break;
@@ -208,29 +246,72 @@ void SoundIn::open(const Options &o) {
     default:
       throw Failure(format("%s: unsupported sample format (16-, 24- or 32-bit PCM, or float, is needed)", name_.c_str()));
   }
+}
 
-  const uint64_t frameBytes = uint64_t(file_sample_bytes(subtype)) * uint64_t(channels_);
-  if (layout_.family != Layout::kNone && layout_.lengthKnown) audioFrames_ = int64_t(layout_.dataBytes / frameBytes);
+bool SoundIn::open_header_in_memory(const std::string &front, const Declared &declared, SF_INFO &info) {
+  memory_.bytes = front;
+  memory_.pos = 0;
+  if (declared.allOnesSizeAt != 0 && declared.allOnesSizeAt + 8 <= front.size()) {
+    // The same size to the end as a file gets (here: to the end of what has been read).
+    const uint64_t toEnd = front.size() > declared.sizeCountsFrom ? front.size() - declared.sizeCountsFrom : 0;
+    for (int i = 0; i < 8; ++i)
+      memory_.bytes[size_t(declared.allOnesSizeAt) + size_t(declared.sizeBigEndian ? 7 - i : i)] = char(toEnd >> (8 * i));
+  }
+  static SF_VIRTUAL_IO view = {
+      [](void *p) { return sf_count_t(static_cast<Memory *>(p)->bytes.size()); },
+      [](sf_count_t offset, int whence, void *p) {
+        Memory &m = *static_cast<Memory *>(p);
+        m.pos = whence == SEEK_SET ? offset : whence == SEEK_CUR ? m.pos + offset : sf_count_t(m.bytes.size()) + offset;
+        return m.pos;
+      },
+      [](void *buf, sf_count_t n, void *p) -> sf_count_t {
+        Memory &m = *static_cast<Memory *>(p);
+        if (n <= 0 || m.pos < 0 || uint64_t(m.pos) >= m.bytes.size()) return 0;
+        const size_t got = std::min<size_t>(size_t(n), m.bytes.size() - size_t(m.pos));
+        memcpy(buf, m.bytes.data() + m.pos, got);
+        m.pos += sf_count_t(got);
+        return sf_count_t(got);
+      },
+      [](const void *, sf_count_t, void *) -> sf_count_t { return 0; },
+      [](void *p) { return static_cast<Memory *>(p)->pos; }};
+  info = SF_INFO{};
+  sf_ = sf_open_virtual(&view, SFM_READ, &info, &memory_);
+  PcmLayout layout;
+  if (sf_ != nullptr && pcm_layout_of(info.format & SF_FORMAT_SUBMASK, layout)) return true;
+  if (sf_ != nullptr) sf_close(sf_);  // a sample format read only through libsndfile
+  sf_ = nullptr;
+  info = SF_INFO{};
+  return false;
+}
+
+void SoundIn::start_direct(int fd, bool seekable, uint64_t base, std::string pending, const Declared &declared) {
+  PcmLayout layout;
+  if (declared.dataAt == 0 || !pcm_layout_of(format_ & SF_FORMAT_SUBMASK, layout)) return;
+  if (declared.kind != Declared::kBytes && declared.kind != Declared::kFrames && declared.kind != Declared::kUnknown) return;
+  const bool swap = sf_command(sf_, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE;
+  layout.bigEndian = (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) == swap;
+  const uint64_t frameBytes = uint64_t(layout.bytes) * uint64_t(channels_);
+  uint64_t limit = UINT64_MAX;
   if (declared.kind == Declared::kBytes) {
+    limit = declared.count;
     declaredFrames_ = int64_t(declared.count / frameBytes);
   } else if (declared.kind == Declared::kFrames) {
-    declaredFrames_ = declared.count > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(declared.count);
-  } else if (declared.kind == Declared::kUnknown) {
-    declaredFrames_ = -1;
-  } else if (file) {
-    declaredFrames_ = info.frames;  // a container without a walker here: libsndfile's count
+    limit = declared.count * frameBytes;  // at most 2^32 frames of at most 64 bytes
+    declaredFrames_ = int64_t(declared.count);
   } else {
-    // The same, through a pipe, where libsndfile cannot see the length: its count is the header's.
-    declaredFrames_ = is_unknown_length(info.frames, frameBytes) ? -1 : info.frames;
+    declaredFrames_ = -1;
   }
+  direct_.reset(new PcmSource(fd, seekable, seekable ? base + declared.dataAt : 0, std::move(pending),
+                              seekable ? 0 : declared.dataAt, limit, channels_, layout, name_));
 }
 
 int SoundIn::spool(int from, const std::string &front) {
-  const int to = unnamed_temporary_file(name_);
+  const int to = unnamed_temporary_file();
+  const std::string copy = temporary_file_name() + " for " + name_;
   try {
-    write_all(to, front.data(), front.size(), name_);
+    write_all(to, front.data(), front.size(), copy);
     std::vector<char> buf(size_t(1) << 20);
-    for (size_t got; (got = read_fully(from, buf.data(), buf.size(), name_)) > 0;) write_all(to, buf.data(), got, name_);
+    for (size_t got; (got = read_fully(from, buf.data(), buf.size(), name_)) > 0;) write_all(to, buf.data(), got, copy);
   } catch (...) {
     close(to);
     throw;
@@ -286,9 +367,19 @@ SoundIn::~SoundIn() { close_all(); }
 
 Layout SoundIn::finished_layout() {
   Layout l = layout_;
+  bool complete = false;
   if (tailFromPump_) {
-    bool complete = false;
     const std::string tail = pumpState_->trailer.take(complete);
+    read_tail(l, tail, complete);
+  } else if (tailFromSource_) {
+    // Up to the container's end by its own size (one that ends before its audio has nothing after
+    // it to wait for), or to the end of the stream; one byte more than the tool holds tells that
+    // there were too many.
+    const uint64_t want = l.end == UINT64_MAX ? kMaxTailBytes + 1 : l.end > l.audioEnd ? l.end - l.audioEnd : 0;
+    const uint64_t cap = std::min<uint64_t>(want, kMaxTailBytes + 1);
+    std::string tail = direct_->following(size_t(cap));
+    complete = tail.size() <= kMaxTailBytes;
+    if (!complete) tail.resize(size_t(kMaxTailBytes));
     read_tail(l, tail, complete);
   }
   return l;
@@ -322,11 +413,23 @@ size_t SoundIn::read(void *buf, size_t frames, size_t &partialBytes) {
       eof_ = true;
       partialBytes = got % frameBytes;
     }
+    framesRead_ += got / frameBytes;
     return got / frameBytes;
+  }
+  if (direct_) {
+    size_t got;
+    switch (sample_) {
+      case Sample::Pcm16: got = direct_->read_int16(static_cast<int16_t *>(buf), frames); break;
+      case Sample::Word32: got = direct_->read_int32(static_cast<int32_t *>(buf), frames); break;
+      default: got = direct_->read_double(static_cast<double *>(buf), frames); break;
+    }
+    if (got == 0) eof_ = true;
+    framesRead_ += got;
+    return got;
   }
   if (audioFrames_ >= 0) {
     // libsndfile may take the chunks after the audio for more of it (Wave64's): stop at its end.
-    frames = size_t(std::min<uint64_t>(frames, uint64_t(audioFrames_) - std::min(uint64_t(audioFrames_), delivered_)));
+    frames = size_t(std::min<uint64_t>(frames, uint64_t(audioFrames_) - std::min(uint64_t(audioFrames_), framesRead_)));
     if (frames == 0) return 0;
   }
   size_t done = 0;
@@ -345,13 +448,13 @@ size_t SoundIn::read(void *buf, size_t frames, size_t &partialBytes) {
     }
     done += size_t(got);
   }
-  delivered_ += done;
+  framesRead_ += done;
   return done;
 }
 
 void SoundIn::finish(uint64_t framesDelivered) const {
   if (pumpState_->done && !pumpState_->error.empty()) throw Failure(pumpState_->error);
-  if (sf_ != nullptr && sf_error(sf_) != SF_ERR_NO_ERROR)
+  if (sf_ != nullptr && !direct_ && sf_error(sf_) != SF_ERR_NO_ERROR)
     throw Failure(format("%s: read failed: %s", name_.c_str(), sf_strerror(sf_)));
   if (declaredFrames_ >= 0 && framesDelivered < uint64_t(declaredFrames_))
     throw Failure(format("%s: truncated: the header declares %lld frames, the file holds %llu", name_.c_str(),

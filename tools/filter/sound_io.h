@@ -3,7 +3,9 @@
 //
 // SoundIn checks what it delivered against what the container declares (taken from the header
 // itself, for a file and for a pipe), so a truncated file is an error whatever
-// libsndfile made of it.
+// libsndfile made of it. For the containers the header walker knows, libsndfile reads the header
+// only and the audio is read by PcmSource from the data chunk on (see pcm_source.h). For the containers the header walker knows, libsndfile reads the header
+// only and the audio is read by PcmSource from the data chunk on (see pcm_source.h).
 #ifndef DCR_FILTER_SOUND_IO_H
 #define DCR_FILTER_SOUND_IO_H
 
@@ -19,6 +21,7 @@
 #include "chunks.h"
 #include "declared.h"
 #include "options.h"
+#include "pcm_source.h"
 
 namespace dcr_filter {
 
@@ -58,8 +61,17 @@ class SoundIn {
   // After the last read: throws if the input ended early or failed.
   void finish(uint64_t framesDelivered) const;
 
+  uint64_t framesRead() const { return framesRead_; }  // whole frames delivered by read()
+  // A container whose audio ends in a partial frame: those bytes, which the output (whole frames
+  // only) does not hold.
+  uint64_t droppedBytes() const { return direct_ ? direct_->partial_bytes() : 0; }
+
  private:
   void open(const Options &o);
+  void settle_layout(const Declared &declared);  // where the layout's audio ends, by `declared`
+  void describe(const SF_INFO &info);  // channels, rate and sample form, or a Failure
+  bool open_header_in_memory(const std::string &front, const Declared &declared, SF_INFO &info);
+  void start_direct(int fd, bool seekable, uint64_t base, std::string pending, const Declared &declared);
   void close_all();
   int start_pump(int from, std::string front);  // returns the pipe libsndfile reads
   int spool(int from, const std::string &front);  // the whole stream in an unnamed file
@@ -97,9 +109,17 @@ class SoundIn {
     std::string error;  // written before `done`
   };
   std::shared_ptr<PumpState> pumpState_ = std::make_shared<PumpState>();
-  bool tailFromPump_ = false;
+  bool tailFromPump_ = false;    // a stream's chunks after the audio, taken aside by the pump
+  bool tailFromSource_ = false;  // the same, read after the audio from direct_'s stream
   int64_t audioFrames_ = -1;  // where the layout knows the audio's length: its frames
-  uint64_t delivered_ = 0;
+  // A stream's header, shown to libsndfile from memory; the audio then comes from direct_.
+  struct Memory {
+    std::string bytes;
+    sf_count_t pos = 0;
+  } memory_;
+  // The audio of a container libsndfile has described, read past the header by this reader.
+  std::unique_ptr<PcmSource> direct_;
+  uint64_t framesRead_ = 0;
 };
 
 }  // namespace dcr_filter
