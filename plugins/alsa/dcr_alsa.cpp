@@ -5,8 +5,9 @@
 //   pcm.NAME { type dcr; slave.pcm "..."; path auto|16|first-order|high-precision }
 //
 // Formats (native byte order) and the call each one takes:
-//   S16     auto, 16: DCR_Process on the samples themselves.
-//           first-order: widened to words (s * 2^16), DCR_Process_24, and back as dcr-filter
+//   S16     16, and auto up to 48000 Hz: DCR_Process on the samples themselves.
+//           first-order, high-precision, and auto above 48000 Hz: widened to words (s * 2^16),
+//           through DCR_Process_24 or DCR_Process_24_High_Precision, and back as dcr-filter
 //           narrows: clamp16(floor((y + 2^15) / 2^16)).
 //   S32     DCR_Process_24 up to 48000 Hz, DCR_Process_24_High_Precision above (or what `path`
 //           names).
@@ -14,9 +15,8 @@
 //           x * 2^8, filtered as S32, and brought back as clamp24(floor((y + 2^7) / 2^8)) (rounded
 //           half up, saturated), written sign-extended into the 32-bit container.
 //   FLOAT   the conversion every dcr tool uses (float_words.h), then as S32.
-// `path 16` offers S16 only and `path high-precision` every format but S16 (as dcr-filter, which
-// has no 16-bit high-precision path); a format the plugin does not offer is left to negotiation
-// (a `plug` in front converts). The slave runs in the client's format and channel count; hw_params
+// Every path takes the formats dcr-filter takes on it: `path 16` S16 only, the others all four; a
+// format the plugin does not offer is left to negotiation (a `plug` in front converts). The slave runs in the client's format and channel count; hw_params
 // checks that it does.
 //
 // Channels: 1 and 2 run on one instance; 3 to 8 on one mono instance per channel (channels.h).
@@ -86,7 +86,12 @@ bool form_of(snd_pcm_format_t f, Form &form) {
 }
 
 Call call_for(Path path, Form form, unsigned rate) {
-  if (form == Form::S16) return path == Path::FirstOrder ? Call::FirstOrder32 : Call::Pcm16;
+  if (form == Form::S16) {
+    // As dcr-filter takes 16-bit input: the 16-bit call up to 48000 Hz (at any rate on path 16),
+    // otherwise widened into the 32-bit call of the path or the rate.
+    if (path == Path::Pcm16 || (path == Path::Auto && rate <= 48000)) return Call::Pcm16;
+    return path == Path::FirstOrder ? Call::FirstOrder32 : Call::HighPrecision32;
+  }
   if (path == Path::FirstOrder) return Call::FirstOrder32;
   if (path == Path::HighPrecision) return Call::HighPrecision32;
   return rate > 48000 ? Call::HighPrecision32 : Call::FirstOrder32;
@@ -397,12 +402,9 @@ SND_PCM_PLUGIN_DEFINE_FUNC(dcr) {
   }
   // Client formats by path; the slave's stay tied to the client's (no slave lists are set).
   static const unsigned kAll[] = {SND_PCM_FORMAT_S16, SND_PCM_FORMAT_S32, SND_PCM_FORMAT_S24, SND_PCM_FORMAT_FLOAT};
-  static const unsigned kWide[] = {SND_PCM_FORMAT_S32, SND_PCM_FORMAT_S24, SND_PCM_FORMAT_FLOAT};
   static const unsigned kNarrow[] = {SND_PCM_FORMAT_S16};
   if (path == Path::Pcm16)
     err = snd_pcm_extplug_set_param_list(&d->ext, SND_PCM_EXTPLUG_HW_FORMAT, 1, kNarrow);
-  else if (path == Path::HighPrecision)
-    err = snd_pcm_extplug_set_param_list(&d->ext, SND_PCM_EXTPLUG_HW_FORMAT, 3, kWide);
   else
     err = snd_pcm_extplug_set_param_list(&d->ext, SND_PCM_EXTPLUG_HW_FORMAT, 4, kAll);
   if (err >= 0)

@@ -14,10 +14,10 @@ const char *const kUsage =
     "\n"
     "  --block-ms N          block length in milliseconds, above 0 and up to 10000 (default 10);\n"
     "                        silence is judged per block\n"
-    "  --path P              first-order or high-precision (default: first-order up to 48000 Hz,\n"
-    "                        high-precision above); 16-bit input takes the 16-bit filter up to\n"
-    "                        48000 Hz unless --path is given, and is widened into the 32-bit\n"
-    "                        filter otherwise\n"
+    "  --path P              16, first-order or high-precision (default: first-order up to\n"
+    "                        48000 Hz, high-precision above); 16-bit input takes the 16-bit\n"
+    "                        filter up to 48000 Hz (at any rate with --path 16), and is widened\n"
+    "                        into the 32-bit filter otherwise\n"
     "  --raw                 headerless input and output; needs --format, --channels, --rate\n"
     "  --format s16|s32      raw sample format (native byte order)\n"
     "  --channels N          raw channel count (1 or 2)\n"
@@ -82,12 +82,14 @@ Options parse_options(const std::vector<std::string> &args) {
         throw bad(format("--block-ms must be a number of milliseconds above 0 and up to 10000, not '%s'", s.c_str()));
     } else if (a == "--path") {
       const std::string &s = value();
-      if (s == "first-order") {
+      if (s == "16") {
+        o.path = Path::Pcm16;
+      } else if (s == "first-order") {
         o.path = Path::FirstOrder;
       } else if (s == "high-precision") {
         o.path = Path::HighPrecision;
       } else {
-        throw bad(format("--path must be first-order or high-precision, not '%s'", s.c_str()));
+        throw bad(format("--path must be 16, first-order or high-precision, not '%s'", s.c_str()));
       }
     } else if (a == "--raw") {
       o.raw = true;

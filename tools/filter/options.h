@@ -10,7 +10,7 @@
 
 namespace dcr_filter {
 
-enum class Path { Default, FirstOrder, HighPrecision };
+enum class Path { Default, Pcm16, FirstOrder, HighPrecision };
 
 struct Options {
   std::string in, out;  // "-" is standard input / output

@@ -53,9 +53,11 @@ int16_t narrow(int32_t y) {
 
 Route choose_route(Sample sample, Path path, uint32_t rate) {
   if (sample == Sample::Pcm16) {
+    if (path == Path::Pcm16) return Route::Pcm16;
     if (path == Path::Default) return rate > 48000 ? Route::Pcm16WidenedHigh : Route::Pcm16;
     return path == Path::FirstOrder ? Route::Pcm16Widened : Route::Pcm16WidenedHigh;
   }
+  if (path == Path::Pcm16) throw Failure("--path 16 is for 16-bit input; 24-bit, 32-bit and float input have first-order and high-precision");
   const bool high = path == Path::Default ? rate > 48000 : path == Path::HighPrecision;
   return high ? Route::HighPrecision32 : Route::FirstOrder32;
 }

@@ -80,7 +80,7 @@ reference() {
   local fmt=$1 ch=$2 rate=$3 period=$4 path=$5 in=$6 out=$7
   local ms args=()
   ms=$(awk -v p="$period" -v r="$rate" 'BEGIN { printf "%.9f", p * 1000 / r }')
-  case $path in first-order|high-precision) args=(--path "$path") ;; esac
+  case $path in 16|first-order|high-precision) args=(--path "$path") ;; esac
   if [ "$ch" -gt 2 ] && [ "$filter_channels" -lt "$ch" ]; then
     # Each channel as a mono run of the library over the same blocks.
     local b c
@@ -158,14 +158,15 @@ done
         done
       done
     done
-    # 88200 Hz: the fallback row of the tail tables; the 32-bit formats on high-precision.
+    # 88200 Hz: the fallback row of the tail tables; high-precision (S16 widened into it).
     for fmt in s16 s32 s24 float; do echo "$dir $fmt 2 441 rw 88200 auto"; done
     echo "$dir s16 6 441 mmap 88200 auto"
     # Every path value on the formats it takes.
     for fmt in s16 s32 s24 float; do echo "$dir $fmt 2 480 rw 48000 first-order"; done
-    for fmt in s32 s24 float; do echo "$dir $fmt 2 480 mmap 48000 high-precision"; done
+    for fmt in s16 s32 s24 float; do echo "$dir $fmt 2 480 mmap 48000 high-precision"; done
     echo "$dir s32 2 480 rw 96000 first-order"
     echo "$dir s16 2 480 rw 48000 16"
+    echo "$dir s16 2 441 rw 88200 16"
     echo "$dir s16 6 480 rw 48000 first-order"
   done
   echo "play s16 2 480 rw 48000 16 play16"
@@ -188,9 +189,9 @@ refuse() {
 refuse bogus "path must be auto, 16, first-order or high-precision, not 'bogus'"
 refuse unknown "unknown key 'gain'"
 refuse noslave "no slave"
-# Formats a path does not take are left to negotiation, never processed: S32 on path 16 and S16
-# on path high-precision do not open without a plug in front.
-for c in "S32_LE 16" "S16_LE high-precision"; do
+# Formats a path does not take are left to negotiation, never processed: S32 on path 16 does not
+# open without a plug in front.
+for c in "S32_LE 16"; do
   set -- $c
   if aplay -D "play:FILE=$work/refused,PATH=$2" -t raw -f "$1" -c 2 -r 48000 "$work/signal.s16.2" 2>"$work/refusal"; then
     echo "FAIL: $1 played through path $2"; status=1
