@@ -299,6 +299,53 @@ TEST_F(Tool, RawModeWorksInAPipeAndKeepsAPartialFrame) {
   EXPECT_EQ(r.out, std::string(reinterpret_cast<const char *>(want.data()), want.size() * 2) + tail);
 }
 
+// Beyond stereo each channel has an instance of its own: every channel of the output equals the
+// tool's output for a mono file of that channel. Each channel also falls silent at its own time,
+// so that its tail and bypass are its own.
+TEST_F(Tool, EachChannelBeyondStereoIsAMonoRunOfIt) {
+  struct Case {
+    int subtype, channels, rate;
+  };
+  for (const Case c : {Case{SF_FORMAT_PCM_16, 3, 48000}, Case{SF_FORMAT_PCM_24, 6, 48000}, Case{SF_FORMAT_PCM_32, 8, 96000}}) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels");
+    const size_t width = size_t(c.channels);
+    std::vector<int32_t> all = test_signal(c.channels, c.rate, 5);
+    const size_t frames = all.size() / width;
+    for (size_t ch = 0; ch < width; ++ch)
+      for (size_t f = ch * frames / 20; f < ch * frames / 20 + frames / 5; ++f) all[f * width + ch] = 0;
+    const std::string in = path("many.wav"), out = path("many-out.wav"), one = path("one.wav"), oneOut = path("one-out.wav");
+    write_sound(in, SF_FORMAT_WAV | c.subtype, c.channels, c.rate, all);
+    const Result r = run_tool({in, out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("frames of channel " + std::to_string(c.channels) + ": "), std::string::npos) << r.err;
+    SF_INFO info{};
+    SNDFILE *f = sf_open(out.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(info.channels, c.channels);
+    std::vector<int32_t> got(all.size());
+    ASSERT_EQ(sf_readf_int(f, got.data(), sf_count_t(frames)), sf_count_t(frames));
+    sf_close(f);
+    for (size_t ch = 0; ch < width; ++ch) {
+      std::vector<int32_t> mono(frames), want(frames);
+      for (size_t i = 0; i < frames; ++i) mono[i] = all[i * width + ch];
+      write_sound(one, SF_FORMAT_WAV | c.subtype, 1, c.rate, mono);
+      const Result m = run_tool({one, oneOut});
+      ASSERT_EQ(m.status, 0) << m.err;
+      f = sf_open(oneOut.c_str(), SFM_READ, &info);
+      ASSERT_NE(f, nullptr);
+      ASSERT_EQ(sf_readf_int(f, want.data(), sf_count_t(frames)), sf_count_t(frames));
+      sf_close(f);
+      size_t wrong = 0, filtered = 0;
+      for (size_t i = 0; i < frames; ++i) {
+        wrong += got[i * width + ch] != want[i];
+        filtered += want[i] != mono[i];
+      }
+      EXPECT_EQ(wrong, 0u) << "channel " << ch;
+      EXPECT_GT(filtered, 0u) << "channel " << ch;
+    }
+  }
+}
+
 // Float and double files: every output sample equals the library's output on the converted words,
 // written back as y / 2^31 in the file's format; NaN, infinities and overs are counted.
 TEST_F(Tool, FloatInputGoesThroughTheLibraryAsWords) {
@@ -382,9 +429,9 @@ TEST_F(Tool, HostileInputsFailCleanly) {
   for (int i = 0; i < 300; ++i) junk += std::string("junk") + std::string("\x20\0\0\0", 4) + std::string(32, 'j');
   write_file(path("chunks.wav"), cut(wav16(s16, 2, 48000, junk)));
   write_file(path("header43.wav"), read_file(good).substr(0, 43));
-  write_sound(path("three.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3, 48000, test_signal(3, 48000, 1));
+  write_sound(path("nine.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 9, 48000, test_signal(9, 48000, 1));
   const std::string cutPipe = cut(read_file(good)), cutW64Pipe = read_file(path("cut.w64")),
-                    header43Pipe = read_file(path("header43.wav")), threePipe = read_file(path("three.wav"));
+                    header43Pipe = read_file(path("header43.wav")), ninePipe = read_file(path("nine.wav"));
   write_sound(path("u8.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 48000, test_signal(1, 48000, 1));
   std::string zeroRate = read_file(good);
   zeroRate.replace(24, 4, std::string(4, '\0'));  // the fmt chunk's sample rate
@@ -423,8 +470,8 @@ TEST_F(Tool, HostileInputsFailCleanly) {
       {{"-", out}, 1, "standard input: truncated: " + held, &cutPipe},
       {{"-", out}, 1, "standard input: truncated: " + held, &cutW64Pipe},
       {{"-", out}, 1, "standard input: truncated: the file ends inside its header", &header43Pipe},
-      {{path("three.wav"), out}, 1, "3 channels", nullptr},
-      {{"-", out}, 1, "standard input: 3 channels", &threePipe},
+      {{path("nine.wav"), out}, 1, "nine.wav: 9 channels; 1 to 8 are supported", nullptr},
+      {{"-", out}, 1, "standard input: 9 channels", &ninePipe},
       {{path("u8.wav"), out}, 1, "unsupported sample format", nullptr},
       {{path("rate0.wav"), out}, 1, "rate0.wav: ", nullptr},
       {{good, good}, 1, "would overwrite the input", nullptr},
@@ -438,9 +485,9 @@ TEST_F(Tool, HostileInputsFailCleanly) {
       {rawWith({"2147483648"}), 2, "--rate must be a whole number", nullptr},
       {rawWith({"2147483647", "--block-ms", "10000"}), 1, "the library takes at most", nullptr},
       {rawWith({"100000000", "--block-ms", "1000"}), 1, "good.wav: out of memory", nullptr, size_t(256) << 20},
-      {{"--raw", "--format", "s16", "--channels", "0x2", "--rate", "48000", good, out}, 2, "--channels must be 1 or 2", nullptr},
-      {{"--raw", "--format", "s16", "--channels", "2.0", "--rate", "48000", good, out}, 2, "--channels must be 1 or 2", nullptr},
-      {{"--raw", "--format", "s16", "--channels", "3", "--rate", "48000", good, out}, 2, "--channels must be 1 or 2", nullptr},
+      {{"--raw", "--format", "s16", "--channels", "0x2", "--rate", "48000", good, out}, 2, "--channels must be 1 to 8", nullptr},
+      {{"--raw", "--format", "s16", "--channels", "2.0", "--rate", "48000", good, out}, 2, "--channels must be 1 to 8", nullptr},
+      {{"--raw", "--format", "s16", "--channels", "9", "--rate", "48000", good, out}, 2, "--channels must be 1 to 8", nullptr},
       {{"--raw", "--format", "u8", "--channels", "2", "--rate", "48000", good, out}, 2, "--format must be", nullptr},
       {{"--raw", good, out}, 2, "--raw needs", nullptr},
       {{"--rate", "48000", good, out}, 2, "add --raw", nullptr},

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "../channels.h"
 #include "../float_words.h"
 #include "dcr.h"
 #include "failure.h"
@@ -44,6 +45,11 @@ class Progress {
   int last_ = -1;
 };
 
+dcr_tools::Call call_of(Route r) {
+  return r == Route::Pcm16 ? dcr_tools::Call::Pcm16
+         : r == Route::HighPrecision32 ? dcr_tools::Call::HighPrecision32 : dcr_tools::Call::FirstOrder32;
+}
+
 int16_t narrow(int32_t y) {
   const int64_t v = (int64_t(y) + 32768) >> 16;
   return int16_t(v > 32767 ? 32767 : v);
@@ -72,7 +78,8 @@ const char *route_name(Route r) {
 size_t block_frames(double blockMs, uint32_t rate, int channels, Route route) {
   const double frames = nearbyint(double(rate) * blockMs / 1000.0);
   if (frames < 1) throw Failure(format("--block-ms %g is shorter than one frame at %u Hz", blockMs, rate));
-  const double bytes = frames * channels * (uses_words(route) ? 4 : 2);
+  // Mono and stereo take a block in one call; more channels take one call per channel.
+  const double bytes = frames * (channels <= 2 ? channels : 1) * (uses_words(route) ? 4 : 2);
   if (bytes > double(DCR_MAX_BLOCK_BYTES))
     throw Failure(format("--block-ms %g at %u Hz makes blocks of %.0f bytes; the library takes at most %u", blockMs, rate,
                          bytes, DCR_MAX_BLOCK_BYTES));
@@ -82,15 +89,18 @@ size_t block_frames(double blockMs, uint32_t rate, int channels, Route route) {
 RunResult::RunResult(int channels, uint32_t rate, Route r)
     : in(channels, r == Route::Pcm16 ? 32768.0 : 2147483648.0),
       out(channels, r == Route::Pcm16 || r == Route::Pcm16Widened ? 32768.0 : 2147483648.0),
-      census(rate) {}
+      census(channels <= 2 ? 1 : size_t(channels), Census(rate)) {}
 
 RunResult run(SoundIn &in, SoundOut &out, Route route, size_t blockFrames, bool progress,
               const std::function<void()> &afterChunk) {
   const size_t channels = size_t(in.channels());
   RunResult res(in.channels(), in.rate(), route);
 
-  alignas(8) unsigned char instance[DCR_INSTANCE_BYTES];
-  DCR_State *dcr = DCR_Open(instance, in.channels(), in.rate(), 0);
+  dcr_tools::Channels dcr;
+  if (!dcr.open(in.channels(), in.rate())) throw Failure(format("%d channels: the library runs 1 to %d", in.channels(), dcr_tools::kMaxChannels));
+  const dcr_tools::Call call = call_of(route);
+  // Beyond stereo, one channel of a block at a time (allocated once, for the longest block).
+  std::vector<uint32_t> scratch((dcr_tools::Channels::scratch_bytes(in.channels(), blockFrames, call) + 3) / 4);
 
   const size_t ioFrameBytes = in.sampleBytes() * channels;
   const size_t perChunk = std::max<size_t>(1, std::min<size_t>(in.rate(), kChunkBytesCap / ioFrameBytes) / blockFrames);
@@ -134,40 +144,32 @@ RunResult run(SoundIn &in, SoundOut &out, Route route, size_t blockFrames, bool 
         res.fates.nan += fate == DCR_WORD_NAN;
       }
     }
-    // The input's levels and the census, block by block as the library will see them.
+    // The input's levels and the census, block by block and instance by instance as the library
+    // will see them.
+    Range each[dcr_tools::kMaxChannels];
+    Range *const perChannel = res.census.size() > 1 ? each : nullptr;
     for (size_t at = 0; at < c.got; at += blockFrames) {
       const size_t n = std::min(blockFrames, c.got - at);
-      if (route == Route::Pcm16) {
-        const Range r = res.in.add(io16 + at * channels, n);
-        res.census.block(r.min == 0 && r.max == 0, n);
-      } else {
-        const Range r = res.in.add(lib32 + at * channels, n);
-        res.census.block(r.min >= -65536 && r.max <= 65535, n);
+      const bool pcm16 = route == Route::Pcm16;
+      const Range r = pcm16 ? res.in.add(io16 + at * channels, n, perChannel) : res.in.add(lib32 + at * channels, n, perChannel);
+      for (size_t k = 0; k < res.census.size(); ++k) {
+        const Range &q = perChannel ? each[k] : r;
+        res.census[k].block(pcm16 ? q.min == 0 && q.max == 0 : q.min >= -65536 && q.max <= 65535, n);
       }
     }
     return true;
   };
-  // One library call per block, in place; a trailing partial frame rides with the last one (the
-  // library copies it unchanged), unless the library sees converted words.
+  // One library call per block and instance, in place. A trailing partial frame stays where it
+  // is, as the library would copy it unchanged.
   auto process = [&](Chunk &c) {
-    int16_t *const io16 = reinterpret_cast<int16_t *>(c.io.data());
-    int32_t *const lib32 = lib32_of(c);
+    void *const lib = route == Route::Pcm16 ? static_cast<void *>(c.io.data()) : static_cast<void *>(lib32_of(c));
+    const size_t frameBytes = channels * libSampleBytes;
     for (size_t at = 0;; at += blockFrames) {
       const size_t n = std::min(blockFrames, c.got - at);
-      const bool last = at + n == c.got;
-      const uint32_t want = uint32_t(n * channels * libSampleBytes + (last && !converted ? c.partial : 0));
-      uint32_t bytes = want, room = want;
-      int32_t done;
-      if (route == Route::Pcm16) {
-        int16_t *p = io16 + at * channels;
-        done = DCR_Process(dcr, p, &bytes, p, &room);
-      } else {
-        int32_t *p = lib32 + at * channels;
-        done = route == Route::HighPrecision32 ? DCR_Process_24_High_Precision(dcr, p, &bytes, p, &room)
-                                               : DCR_Process_24(dcr, p, &bytes, p, &room);
-      }
-      if (done < 0 || uint32_t(done) != want) throw Failure(format("the library refused a block (%d of %u bytes)", done, want));
-      if (last) break;
+      void *const p = static_cast<unsigned char *>(lib) + at * frameBytes;
+      if (!dcr.process(call, p, p, n, scratch.data()))
+        throw Failure(format("the library refused a block of %zu frames", n));
+      if (at + n == c.got) break;
     }
   };
   auto write = [&](Chunk &c) {

@@ -4,6 +4,7 @@
 #include <math.h>
 
 #include <algorithm>
+#include <type_traits>
 
 #include "dcr.h"
 
@@ -14,7 +15,7 @@ namespace {
 // samples; a block holds at most DCR_MAX_BLOCK_BYTES, so none of these can overflow) and added
 // to the totals once.
 template <int C, class T, class Sq>
-Range accumulate(const T *s, size_t frames, ChannelSums *ch) {
+Range accumulate(const T *s, size_t frames, ChannelSums *ch, Range *each) {
   int64_t sum[C] = {};
   Sq sq[C] = {};
   int32_t mn[C], mx[C];
@@ -29,6 +30,7 @@ Range accumulate(const T *s, size_t frames, ChannelSums *ch) {
     }
   }
   Range r{mn[0], mx[0]};
+  for (int c = 0; each != nullptr && c < C; ++c) each[c] = {mn[c], mx[c]};
   for (int c = 0; c < C; ++c) {
     if (frames == 0) break;
     ch[c].sum += sum[c];
@@ -45,8 +47,11 @@ Range accumulate(const T *s, size_t frames, ChannelSums *ch) {
 // The 16-bit form, shaped so that the compiler vectorises it: 16-bit minimum and maximum, and
 // 32-bit sums over runs short enough not to overflow (4096 * 32768 < 2^31).
 template <int C>
-Range accumulate16(const int16_t *s, size_t frames, ChannelSums *ch) {
-  if (frames == 0) return {0, 0};
+Range accumulate16(const int16_t *s, size_t frames, ChannelSums *ch, Range *each) {
+  if (frames == 0) {
+    for (int c = 0; each != nullptr && c < C; ++c) each[c] = {0, 0};
+    return {0, 0};
+  }
   int64_t sum[C] = {};
   uint64_t sq[C] = {};
   int16_t mn[C], mx[C];
@@ -66,6 +71,7 @@ Range accumulate16(const int16_t *s, size_t frames, ChannelSums *ch) {
     for (int c = 0; c < C; ++c) sum[c] += runSum[c];
   }
   Range r{mn[0], mx[0]};
+  for (int c = 0; each != nullptr && c < C; ++c) each[c] = {mn[c], mx[c]};
   for (int c = 0; c < C; ++c) {
     ch[c].sum += sum[c];
     ch[c].sumSq += sq[c];
@@ -78,17 +84,33 @@ Range accumulate16(const int16_t *s, size_t frames, ChannelSums *ch) {
   return r;
 }
 
-}  // namespace
-
-Range Levels::add(const int16_t *s, size_t frames) {
-  frames_ += frames;
-  return channels_ == 1 ? accumulate16<1>(s, frames, ch_) : accumulate16<2>(s, frames, ch_);
+// The channel count as a template argument, 1 to 8.
+template <class F>
+Range by_channels(int channels, F &&f) {
+  static_assert(dcr_tools::kMaxChannels == 8, "one case per channel count");
+  switch (channels) {
+    case 1: return f(std::integral_constant<int, 1>());
+    case 2: return f(std::integral_constant<int, 2>());
+    case 3: return f(std::integral_constant<int, 3>());
+    case 4: return f(std::integral_constant<int, 4>());
+    case 5: return f(std::integral_constant<int, 5>());
+    case 6: return f(std::integral_constant<int, 6>());
+    case 7: return f(std::integral_constant<int, 7>());
+    default: return f(std::integral_constant<int, 8>());
+  }
 }
 
-Range Levels::add(const int32_t *s, size_t frames) {
+}  // namespace
+
+Range Levels::add(const int16_t *s, size_t frames, Range *each) {
+  frames_ += frames;
+  return by_channels(channels_, [&](auto c) { return accumulate16<decltype(c)::value>(s, frames, ch_, each); });
+}
+
+Range Levels::add(const int32_t *s, size_t frames, Range *each) {
   frames_ += frames;
   using U = unsigned __int128;
-  return channels_ == 1 ? accumulate<1, int32_t, U>(s, frames, ch_) : accumulate<2, int32_t, U>(s, frames, ch_);
+  return by_channels(channels_, [&](auto c) { return accumulate<decltype(c)::value, int32_t, U>(s, frames, ch_, each); });
 }
 
 double Levels::dc(int c) const { return frames_ ? double(ch_[c].sum) / double(frames_) / fullScale_ : 0.0; }
