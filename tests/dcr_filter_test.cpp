@@ -299,9 +299,22 @@ TEST_F(Tool, RawModeWorksInAPipeAndKeepsAPartialFrame) {
   EXPECT_EQ(r.out, std::string(reinterpret_cast<const char *>(want.data()), want.size() * 2) + tail);
 }
 
-// Beyond stereo each channel has an instance of its own: every channel of the output equals the
-// tool's output for a mono file of that channel. Each channel also falls silent at its own time,
-// so that its tail and bypass are its own.
+// The summary's line that starts with `name` (padded to its column), without the name; and the
+// census line, from its first count on.
+std::string summary_row(const std::string &err, const std::string &name) {
+  const std::string key = "\n" + (name + std::string(8, ' ')).substr(0, std::max<size_t>(8, name.size()));
+  const size_t at = err.find(key);
+  return at == std::string::npos ? "(no row " + name + ")" : err.substr(at + key.size(), err.find('\n', at + 1) - at - key.size());
+}
+std::string census_row(const std::string &err, const std::string &lead) {
+  const size_t at = err.find(lead);
+  return at == std::string::npos ? "(no " + lead + ")" : err.substr(at + lead.size(), err.find('\n', at) - at - lead.size());
+}
+
+// Beyond stereo each channel has an instance of its own: every channel of the output, and its
+// row and census in the summary, equal the tool's for a mono file of that channel. Each channel
+// falls silent at its own time, so that its tail and bypass are its own; blocks of 350 frames
+// leave partial groups for the summary's sums.
 TEST_F(Tool, EachChannelBeyondStereoIsAMonoRunOfIt) {
   struct Case {
     int subtype, channels, rate;
@@ -315,9 +328,8 @@ TEST_F(Tool, EachChannelBeyondStereoIsAMonoRunOfIt) {
       for (size_t f = ch * frames / 20; f < ch * frames / 20 + frames / 5; ++f) all[f * width + ch] = 0;
     const std::string in = path("many.wav"), out = path("many-out.wav"), one = path("one.wav"), oneOut = path("one-out.wav");
     write_sound(in, SF_FORMAT_WAV | c.subtype, c.channels, c.rate, all);
-    const Result r = run_tool({in, out});
+    const Result r = run_tool({"--block-ms", "7.3", in, out});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("frames of channel " + std::to_string(c.channels) + ": "), std::string::npos) << r.err;
     SF_INFO info{};
     SNDFILE *f = sf_open(out.c_str(), SFM_READ, &info);
     ASSERT_NE(f, nullptr);
@@ -329,8 +341,10 @@ TEST_F(Tool, EachChannelBeyondStereoIsAMonoRunOfIt) {
       std::vector<int32_t> mono(frames), want(frames);
       for (size_t i = 0; i < frames; ++i) mono[i] = all[i * width + ch];
       write_sound(one, SF_FORMAT_WAV | c.subtype, 1, c.rate, mono);
-      const Result m = run_tool({one, oneOut});
+      const Result m = run_tool({"--block-ms", "7.3", one, oneOut});
       ASSERT_EQ(m.status, 0) << m.err;
+      EXPECT_EQ(summary_row(r.err, std::to_string(ch + 1)), summary_row(m.err, "mono")) << r.err << m.err;
+      EXPECT_EQ(census_row(r.err, "frames of channel " + std::to_string(ch + 1) + ": "), census_row(m.err, "frames: "));
       f = sf_open(oneOut.c_str(), SFM_READ, &info);
       ASSERT_NE(f, nullptr);
       ASSERT_EQ(sf_readf_int(f, want.data(), sf_count_t(frames)), sf_count_t(frames));

@@ -5,6 +5,8 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "../channels.h"
@@ -12,6 +14,7 @@
 #include "dcr.h"
 #include "failure.h"
 #include "pipeline.h"
+#include "workers.h"
 
 namespace dcr_filter {
 namespace {
@@ -49,6 +52,64 @@ dcr_tools::Call call_of(Route r) {
   return r == Route::Pcm16 ? dcr_tools::Call::Pcm16
          : r == Route::HighPrecision32 ? dcr_tools::Call::HighPrecision32 : dcr_tools::Call::FirstOrder32;
 }
+
+// Files with more than two channels, a chunk at a time: each channel's samples are gathered into a
+// plane of their own and run block by block through that channel's instance, the channels spread
+// over a few threads (each channel on one, in order); then the planes are interleaved back, each
+// thread a range of frames. The planes are allocated once, for the longest chunk.
+class SpreadChannels {
+ public:
+  SpreadChannels(dcr_tools::Channels &dcr, dcr_tools::Call call, size_t chunkFrames, size_t blockFrames)
+      : dcr_(dcr), call_(call), channels_(dcr.channels()), chunkFrames_(chunkFrames), blockFrames_(blockFrames),
+        planes_((size_t(channels_) * chunkFrames * dcr_tools::sample_bytes(call) + 3) / 4),
+        workers_(team(channels_)), failed_(size_t(workers_.size())) {}
+
+  // `frames` interleaved frames at `lib`, in place.
+  void process(void *lib, size_t frames) {
+    if (call_ == dcr_tools::Call::Pcm16) {
+      run(static_cast<int16_t *>(lib), reinterpret_cast<int16_t *>(planes_.data()), frames);
+    } else {
+      run(static_cast<int32_t *>(lib), reinterpret_cast<int32_t *>(planes_.data()), frames);
+    }
+  }
+
+ private:
+  // Up to 4 threads (fewer on smaller machines), with the channels spread evenly: 6 channels on 3
+  // threads of 2 rather than on 4 threads of 2, 2, 1, 1.
+  static int team(int channels) {
+    const int most = int(std::max(1u, std::min(4u, std::thread::hardware_concurrency())));
+    const int each = (channels + most - 1) / most;
+    return (channels + each - 1) / each;
+  }
+
+  template <class T>
+  void run(T *lib, T *planes, size_t frames) {
+    const size_t n = size_t(channels_), k = size_t(workers_.size());
+    workers_.run([&](int w) {
+      for (size_t c = size_t(w); c < n; c += k) {
+        T *const plane = planes + c * chunkFrames_;
+        for (size_t i = 0; i < frames; ++i) plane[i] = lib[i * n + c];
+        for (size_t at = 0; at < frames; at += blockFrames_)
+          if (!dcr_.process_channel(call_, int(c), plane + at, std::min(blockFrames_, frames - at))) failed_[size_t(w)] = 1;
+      }
+    });
+    workers_.run([&](int w) {
+      const size_t end = frames * (size_t(w) + 1) / k;
+      for (size_t i = frames * size_t(w) / k; i < end; ++i)
+        for (size_t c = 0; c < n; ++c) lib[i * n + c] = planes[c * chunkFrames_ + i];
+    });
+    for (char &f : failed_)
+      if (f) throw Failure("the library refused a block");
+  }
+
+  dcr_tools::Channels &dcr_;
+  const dcr_tools::Call call_;
+  const int channels_;
+  const size_t chunkFrames_, blockFrames_;
+  std::vector<uint32_t> planes_;
+  Workers workers_;
+  std::vector<char> failed_;
+};
 
 int16_t narrow(int32_t y) {
   const int64_t v = (int64_t(y) + 32768) >> 16;
@@ -99,8 +160,6 @@ RunResult run(SoundIn &in, SoundOut &out, Route route, size_t blockFrames, bool 
   dcr_tools::Channels dcr;
   if (!dcr.open(in.channels(), in.rate())) throw Failure(format("%d channels: the library runs 1 to %d", in.channels(), dcr_tools::kMaxChannels));
   const dcr_tools::Call call = call_of(route);
-  // Beyond stereo, one channel of a block at a time (allocated once, for the longest block).
-  std::vector<uint32_t> scratch((dcr_tools::Channels::scratch_bytes(in.channels(), blockFrames, call) + 3) / 4);
 
   const size_t ioFrameBytes = in.sampleBytes() * channels;
   const size_t perChunk = std::max<size_t>(1, std::min<size_t>(in.rate(), kChunkBytesCap / ioFrameBytes) / blockFrames);
@@ -115,6 +174,8 @@ RunResult run(SoundIn &in, SoundOut &out, Route route, size_t blockFrames, bool 
     std::vector<int32_t> words;
     size_t got = 0, partial = 0;
   };
+  std::unique_ptr<SpreadChannels> spread;
+  if (channels > 2) spread.reset(new SpreadChannels(dcr, call, chunkFrames, blockFrames));
   // Four chunks in flight let the three stages overlap; a block longer than the cap gets one.
   std::vector<Chunk> chunks(chunkFrames * ioFrameBytes <= kChunkBytesCap ? 4 : 1);
   for (Chunk &c : chunks) {
@@ -163,12 +224,12 @@ RunResult run(SoundIn &in, SoundOut &out, Route route, size_t blockFrames, bool 
   // is, as the library would copy it unchanged.
   auto process = [&](Chunk &c) {
     void *const lib = route == Route::Pcm16 ? static_cast<void *>(c.io.data()) : static_cast<void *>(lib32_of(c));
+    if (spread) return spread->process(lib, c.got);
     const size_t frameBytes = channels * libSampleBytes;
     for (size_t at = 0;; at += blockFrames) {
       const size_t n = std::min(blockFrames, c.got - at);
       void *const p = static_cast<unsigned char *>(lib) + at * frameBytes;
-      if (!dcr.process(call, p, p, n, scratch.data()))
-        throw Failure(format("the library refused a block of %zu frames", n));
+      if (!dcr.process(call, p, p, n, nullptr)) throw Failure(format("the library refused a block of %zu frames", n));
       if (at + n == c.got) break;
     }
   };

@@ -84,6 +84,66 @@ Range accumulate16(const int16_t *s, size_t frames, ChannelSums *ch, Range *each
   return r;
 }
 
+// The 16-bit form for 3 and more channels: the block as groups of lcm(C, 16) samples, each sample
+// position a lane of its own (so that the loop vectorises whatever C is), the lanes folded into
+// their channels at the end and the frames after the last whole group added one by one.
+constexpr int lcm16(int c) { return c % 16 == 0 ? c : c % 8 == 0 ? 2 * c : c % 4 == 0 ? 4 * c : c % 2 == 0 ? 8 * c : 16 * c; }
+
+template <int C>
+Range accumulate16_lanes(const int16_t *s, size_t frames, ChannelSums *ch, Range *each) {
+  constexpr int P = lcm16(C);
+  constexpr size_t G = size_t(P / C);  // frames per group
+  if (frames < G) return accumulate16<C>(s, frames, ch, each);
+  const size_t groups = frames / G;
+  int64_t sum[P] = {};
+  uint64_t sq[P] = {};
+  int16_t mn[P], mx[P];
+  for (int j = 0; j < P; ++j) mn[j] = mx[j] = s[j];
+  for (size_t start = 0; start < groups; start += 4096) {
+    const size_t end = std::min(groups, start + 4096);
+    int32_t runSum[P] = {};
+    for (size_t g = start; g < end; ++g) {
+      const int16_t *q = s + g * size_t(P);
+      for (int j = 0; j < P; ++j) {
+        const int16_t v = q[j];
+        runSum[j] += v;
+        sq[j] += uint32_t(int32_t(v) * v);
+        mn[j] = v < mn[j] ? v : mn[j];
+        mx[j] = v > mx[j] ? v : mx[j];
+      }
+    }
+    for (int j = 0; j < P; ++j) sum[j] += runSum[j];
+  }
+  Range rest[C];
+  ChannelSums tail[C];
+  accumulate16<C>(s + groups * size_t(P), frames - groups * G, tail, rest);
+  Range r{mn[0], mx[0]};
+  for (int c = 0; c < C; ++c) {
+    int64_t cs = tail[c].any ? int64_t(tail[c].sum) : 0;
+    uint64_t cq = tail[c].any ? uint64_t(tail[c].sumSq) : 0;
+    int32_t cmn = mn[c], cmx = mx[c];
+    for (int j = c; j < P; j += C) {
+      cs += sum[j];
+      cq += sq[j];
+      cmn = std::min<int32_t>(cmn, mn[j]);
+      cmx = std::max<int32_t>(cmx, mx[j]);
+    }
+    if (tail[c].any) {
+      cmn = std::min<int32_t>(cmn, rest[c].min);
+      cmx = std::max<int32_t>(cmx, rest[c].max);
+    }
+    if (each != nullptr) each[c] = {cmn, cmx};
+    ch[c].sum += cs;
+    ch[c].sumSq += cq;
+    ch[c].min = ch[c].any && ch[c].min < cmn ? ch[c].min : cmn;
+    ch[c].max = ch[c].any && ch[c].max > cmx ? ch[c].max : cmx;
+    ch[c].any = true;
+    r.min = std::min(cmn, r.min);
+    r.max = std::max(cmx, r.max);
+  }
+  return r;
+}
+
 // The channel count as a template argument, 1 to 8.
 template <class F>
 Range by_channels(int channels, F &&f) {
@@ -104,7 +164,10 @@ Range by_channels(int channels, F &&f) {
 
 Range Levels::add(const int16_t *s, size_t frames, Range *each) {
   frames_ += frames;
-  return by_channels(channels_, [&](auto c) { return accumulate16<decltype(c)::value>(s, frames, ch_, each); });
+  return by_channels(channels_, [&](auto c) {
+    constexpr int C = decltype(c)::value;
+    return C <= 2 ? accumulate16<C>(s, frames, ch_, each) : accumulate16_lanes<C>(s, frames, ch_, each);
+  });
 }
 
 Range Levels::add(const int32_t *s, size_t frames, Range *each) {
