@@ -443,7 +443,8 @@ TEST_F(Tool, HostileInputsFailCleanly) {
   for (int i = 0; i < 300; ++i) junk += std::string("junk") + std::string("\x20\0\0\0", 4) + std::string(32, 'j');
   write_file(path("chunks.wav"), cut(wav16(s16, 2, 48000, junk)));
   write_file(path("header43.wav"), read_file(good).substr(0, 43));
-  write_sound(path("nine.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 9, 48000, test_signal(9, 48000, 1));
+  // Short enough to fit in a pipe's buffer, so that the reader has all of it when it refuses it.
+  write_sound(path("nine.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 9, 48000, std::vector<int32_t>(9 * 1000, 1 << 16));
   const std::string cutPipe = cut(read_file(good)), cutW64Pipe = read_file(path("cut.w64")),
                     header43Pipe = read_file(path("header43.wav")), ninePipe = read_file(path("nine.wav"));
   write_sound(path("u8.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 48000, test_signal(1, 48000, 1));
