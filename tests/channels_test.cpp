@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The tools' N-channel runner (tools/channels.h): every channel of a 3..8-channel stream equals a
 // mono run of the library over the same blocks, interleaved (in place and not) and held apart;
-// mono and stereo equal one instance; on every entry point. Each channel goes in and out of sound at its own times, so that each
-// one's silence tail and idle bypass run at other blocks than its neighbours'.
+// mono and stereo equal one instance; on every entry point. Each channel goes in and out of sound
+// at its own times, so that each one's silence tail and idle bypass run at other blocks than its
+// neighbours'.
 #include "channels.h"
 
 #include <gtest/gtest.h>
