@@ -232,6 +232,55 @@ bool no_temporaries() {
   return none;
 }
 
+// A file's samples as left-justified 32-bit words (16-bit samples x 65536), and its channels.
+std::vector<int32_t> read_words(const std::string &p, int &channels) {
+  SF_INFO info{};
+  SNDFILE *f = sf_open(p.c_str(), SFM_READ, &info);
+  if (f == nullptr) return {};
+  std::vector<int32_t> w(size_t(info.frames * info.channels));
+  w.resize(size_t(sf_readf_int(f, w.data(), info.frames) * info.channels));
+  sf_close(f);
+  channels = info.channels;
+  return w;
+}
+
+// What the summary's row for channel `ch` says of these words in and out: DC, peak and RMS, as
+// fractions of full scale (2^31 for words; the same numbers for 16-bit samples as words).
+std::string expected_row(const std::vector<int32_t> &in, const std::vector<int32_t> &out, size_t width, size_t ch) {
+  double dc[2], peak[2], rms[2];
+  const std::vector<int32_t> *sides[2] = {&in, &out};
+  for (int k = 0; k < 2; ++k) {
+    const std::vector<int32_t> &v = *sides[k];
+    const size_t frames = v.size() / width;
+    int64_t sum = 0, most = 0;
+    unsigned __int128 sq = 0;
+    for (size_t i = 0; i < frames; ++i) {
+      const int64_t x = v[i * width + ch];
+      sum += x;
+      sq += (unsigned __int128)(x * x);
+      most = std::max(most, x < 0 ? -x : x);
+    }
+    dc[k] = double(sum) / double(frames) / 2147483648.0;
+    peak[k] = double(most) / 2147483648.0;
+    rms[k] = sqrt(double(sq) / double(frames)) / 2147483648.0;
+  }
+  char row[200];
+  snprintf(row, sizeof row, " %14.8f %14.8f %10.6f %10.6f %10.6f %10.6f", dc[0], dc[1], peak[0], peak[1], rms[0], rms[1]);
+  return row;
+}
+
+// The summary's line that starts with `name` (padded to its column), without the name; and the
+// census line, from its first count on.
+std::string summary_row(const std::string &err, const std::string &name) {
+  const std::string key = "\n" + (name + std::string(8, ' ')).substr(0, std::max<size_t>(8, name.size()));
+  const size_t at = err.find(key);
+  return at == std::string::npos ? "(no row " + name + ")" : err.substr(at + key.size(), err.find('\n', at + 1) - at - key.size());
+}
+std::string census_row(const std::string &err, const std::string &lead) {
+  const size_t at = err.find(lead);
+  return at == std::string::npos ? "(no " + lead + ")" : err.substr(at + lead.size(), err.find('\n', at) - at - lead.size());
+}
+
 class Tool : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -271,7 +320,14 @@ TEST_F(Tool, OutputEqualsTheLibraryInTheSameBlocks) {
     ASSERT_EQ(r.status, 0) << r.err;
     expected_output(in, want, c.blockMs, c.widen);
     EXPECT_EQ(read_file(out), read_file(want));
-    EXPECT_NE(r.err.find("DC after"), std::string::npos) << r.err;
+    // The summary's levels against the samples (a 24-bit file holds the words cut to 24 bits,
+    // which the summary's output levels do not see).
+    int channels = 0;
+    const std::vector<int32_t> inWords = read_words(in, channels), outWords = read_words(want, channels);
+    for (int ch = 0; ch < c.channels && (c.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_24; ++ch)
+      EXPECT_EQ(summary_row(r.err, c.channels == 1 ? "mono" : ch == 0 ? "left" : "right"),
+                expected_row(inWords, outWords, size_t(c.channels), size_t(ch)))
+          << r.err;
     ++i;
   }
 }
@@ -297,18 +353,6 @@ TEST_F(Tool, RawModeWorksInAPipeAndKeepsAPartialFrame) {
     DCR_Process(h, &s16[pos], &bytes, &want[pos], &room);
   }
   EXPECT_EQ(r.out, std::string(reinterpret_cast<const char *>(want.data()), want.size() * 2) + tail);
-}
-
-// The summary's line that starts with `name` (padded to its column), without the name; and the
-// census line, from its first count on.
-std::string summary_row(const std::string &err, const std::string &name) {
-  const std::string key = "\n" + (name + std::string(8, ' ')).substr(0, std::max<size_t>(8, name.size()));
-  const size_t at = err.find(key);
-  return at == std::string::npos ? "(no row " + name + ")" : err.substr(at + key.size(), err.find('\n', at + 1) - at - key.size());
-}
-std::string census_row(const std::string &err, const std::string &lead) {
-  const size_t at = err.find(lead);
-  return at == std::string::npos ? "(no " + lead + ")" : err.substr(at + lead.size(), err.find('\n', at) - at - lead.size());
 }
 
 // Beyond stereo each channel has an instance of its own: every channel of the output, and its
@@ -338,6 +382,9 @@ TEST_F(Tool, EachChannelBeyondStereoIsAMonoRunOfIt) {
     ASSERT_EQ(sf_readf_int(f, got.data(), sf_count_t(frames)), sf_count_t(frames));
     sf_close(f);
     for (size_t ch = 0; ch < width; ++ch) {
+      if (c.subtype != SF_FORMAT_PCM_24) {  // a 24-bit file holds the words cut, as above
+        EXPECT_EQ(summary_row(r.err, std::to_string(ch + 1)), expected_row(all, got, width, ch));
+      }
       std::vector<int32_t> mono(frames), want(frames);
       for (size_t i = 0; i < frames; ++i) mono[i] = all[i * width + ch];
       write_sound(one, SF_FORMAT_WAV | c.subtype, 1, c.rate, mono);
