@@ -84,10 +84,11 @@ Range accumulate16(const int16_t *s, size_t frames, ChannelSums *ch, Range *each
   return r;
 }
 
-// The 16-bit form as the tool uses it: the block as groups of lcm(C, 16) samples, each sample
-// position a lane of its own (so that the loop vectorises whatever C is: several times faster than
-// accumulate16 for every C), the lanes folded into their channels at the end and the frames after
-// the last whole group added by accumulate16.
+// The 16-bit form for channel counts that are not powers of two (3, 5, 6, 7), where accumulate16
+// does not vectorise (2.5 times slower at -O3): the block as groups of lcm(C, 16) samples, each
+// sample position a lane of its own, the lanes folded into their channels at the end and the
+// frames after the last whole group added by accumulate16. For 1, 2, 4 and 8 channels
+// accumulate16 is as fast or faster.
 constexpr int lcm16(int c) { return c % 16 == 0 ? c : c % 8 == 0 ? 2 * c : c % 4 == 0 ? 4 * c : c % 2 == 0 ? 8 * c : 16 * c; }
 
 template <int C>
@@ -165,7 +166,10 @@ Range by_channels(int channels, F &&f) {
 
 Range Levels::add(const int16_t *s, size_t frames, Range *each) {
   frames_ += frames;
-  return by_channels(channels_, [&](auto c) { return accumulate16_lanes<decltype(c)::value>(s, frames, ch_, each); });
+  return by_channels(channels_, [&](auto c) {
+    constexpr int C = decltype(c)::value;
+    return (C & (C - 1)) == 0 ? accumulate16<C>(s, frames, ch_, each) : accumulate16_lanes<C>(s, frames, ch_, each);
+  });
 }
 
 Range Levels::add(const int32_t *s, size_t frames, Range *each) {
