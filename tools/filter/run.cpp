@@ -62,14 +62,16 @@ class SpreadChannels {
   SpreadChannels(dcr_tools::Channels &dcr, dcr_tools::Call call, size_t chunkFrames, size_t blockFrames)
       : dcr_(dcr), call_(call), channels_(dcr.channels()), chunkFrames_(chunkFrames), blockFrames_(blockFrames),
         planes_((size_t(channels_) * chunkFrames * dcr_tools::sample_bytes(call) + 3) / 4),
-        workers_(team(channels_)), failed_(size_t(workers_.size())) {}
+        workers_(team(channels_)), failed_(size_t(workers_.size())),
+        parts_(size_t(workers_.size()), Levels(channels_, 1.0)) {}
 
-  // `frames` interleaved frames at `lib`, in place.
-  void process(void *lib, size_t frames) {
+  // `frames` interleaved frames at `lib`, in place. With `levels`, the output's levels are added
+  // to it too, each thread taking those of the frames it interleaved (while they are in its cache).
+  void process(void *lib, size_t frames, Levels *levels) {
     if (call_ == dcr_tools::Call::Pcm16) {
-      run(static_cast<int16_t *>(lib), reinterpret_cast<int16_t *>(planes_.data()), frames);
+      run(static_cast<int16_t *>(lib), reinterpret_cast<int16_t *>(planes_.data()), frames, levels);
     } else {
-      run(static_cast<int32_t *>(lib), reinterpret_cast<int32_t *>(planes_.data()), frames);
+      run(static_cast<int32_t *>(lib), reinterpret_cast<int32_t *>(planes_.data()), frames, levels);
     }
   }
 
@@ -82,24 +84,52 @@ class SpreadChannels {
     return (channels + each - 1) / each;
   }
 
+  // The channel count as a template argument, so that the compiler sees the stride.
   template <class T>
-  void run(T *lib, T *planes, size_t frames) {
-    const size_t n = size_t(channels_), k = size_t(workers_.size());
+  void run(T *lib, T *planes, size_t frames, Levels *levels) {
+    switch (channels_) {
+      case 3: return run<3>(lib, planes, frames, levels);
+      case 4: return run<4>(lib, planes, frames, levels);
+      case 5: return run<5>(lib, planes, frames, levels);
+      case 6: return run<6>(lib, planes, frames, levels);
+      case 7: return run<7>(lib, planes, frames, levels);
+      default: return run<8>(lib, planes, frames, levels);
+    }
+  }
+
+  template <int N, class T>
+  void run(T *lib, T *planes, size_t frames, Levels *levels) {
+    static_assert(dcr_tools::kMaxChannels == 8, "one case per channel count");
+    const size_t k = size_t(workers_.size()), stride = chunkFrames_;
     workers_.run([&](int w) {
-      for (size_t c = size_t(w); c < n; c += k) {
-        T *const plane = planes + c * chunkFrames_;
-        for (size_t i = 0; i < frames; ++i) plane[i] = lib[i * n + c];
+      for (size_t c = size_t(w); c < size_t(N); c += k) {
+        gather<N>(lib + c, planes + c * stride, frames);
         for (size_t at = 0; at < frames; at += blockFrames_)
-          if (!dcr_.process_channel(call_, int(c), plane + at, std::min(blockFrames_, frames - at))) failed_[size_t(w)] = 1;
+          if (!dcr_.process_channel(call_, int(c), planes + c * stride + at, std::min(blockFrames_, frames - at)))
+            failed_[size_t(w)] = 1;
       }
     });
     workers_.run([&](int w) {
-      const size_t end = frames * (size_t(w) + 1) / k;
-      for (size_t i = frames * size_t(w) / k; i < end; ++i)
-        for (size_t c = 0; c < n; ++c) lib[i * n + c] = planes[c * chunkFrames_ + i];
+      const size_t from = frames * size_t(w) / k, to = frames * (size_t(w) + 1) / k;
+      interleave<N>(planes + from, stride, lib + from * N, to - from);
+      if (levels) {
+        parts_[size_t(w)] = Levels(N, 1.0);
+        parts_[size_t(w)].add(lib + from * N, to - from);
+      }
     });
+    for (size_t w = 0; levels && w < k; ++w) levels->merge(parts_[w]);
     for (char &f : failed_)
       if (f) throw Failure("the library refused a block");
+  }
+
+  template <int N, class T>
+  static void gather(const T *__restrict in, T *__restrict plane, size_t frames) {
+    for (size_t i = 0; i < frames; ++i) plane[i] = in[i * N];
+  }
+  template <int N, class T>
+  static void interleave(const T *__restrict planes, size_t stride, T *__restrict out, size_t frames) {
+    for (size_t i = 0; i < frames; ++i)
+      for (size_t c = 0; c < size_t(N); ++c) out[i * N + c] = planes[c * stride + i];
   }
 
   dcr_tools::Channels &dcr_;
@@ -109,6 +139,7 @@ class SpreadChannels {
   std::vector<uint32_t> planes_;
   Workers workers_;
   std::vector<char> failed_;
+  std::vector<Levels> parts_;  // each thread's share of the output's levels
 };
 
 int16_t narrow(int32_t y) {
@@ -176,6 +207,9 @@ RunResult run(SoundIn &in, SoundOut &out, Route route, size_t blockFrames, bool 
   };
   std::unique_ptr<SpreadChannels> spread;
   if (channels > 2) spread.reset(new SpreadChannels(dcr, call, chunkFrames, blockFrames));
+  // 16-bit output is the library's samples as they are: beyond stereo, processing takes its
+  // levels on its threads, off the writing thread.
+  const bool outLevelsHere = spread && route == Route::Pcm16;
   // Four chunks in flight let the three stages overlap; a block longer than the cap gets one.
   std::vector<Chunk> chunks(chunkFrames * ioFrameBytes <= kChunkBytesCap ? 4 : 1);
   for (Chunk &c : chunks) {
@@ -224,7 +258,7 @@ RunResult run(SoundIn &in, SoundOut &out, Route route, size_t blockFrames, bool 
   // is, as the library would copy it unchanged.
   auto process = [&](Chunk &c) {
     void *const lib = route == Route::Pcm16 ? static_cast<void *>(c.io.data()) : static_cast<void *>(lib32_of(c));
-    if (spread) return spread->process(lib, c.got);
+    if (spread) return spread->process(lib, c.got, outLevelsHere ? &res.out : nullptr);
     const size_t frameBytes = channels * libSampleBytes;
     for (size_t at = 0;; at += blockFrames) {
       const size_t n = std::min(blockFrames, c.got - at);
@@ -245,7 +279,7 @@ RunResult run(SoundIn &in, SoundOut &out, Route route, size_t blockFrames, bool 
       res.out.add(lib32, c.got);
       for (size_t i = 0; i < samples; ++i) ioDouble[i] = dcr_float_from_word(lib32[i]);
     } else if (route == Route::Pcm16) {
-      res.out.add(io16, c.got);
+      if (!outLevelsHere) res.out.add(io16, c.got);
     } else {
       res.out.add(lib32, c.got);
     }

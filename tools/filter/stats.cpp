@@ -178,6 +178,20 @@ Range Levels::add(const int32_t *s, size_t frames, Range *each) {
   return by_channels(channels_, [&](auto c) { return accumulate<decltype(c)::value, int32_t, U>(s, frames, ch_, each); });
 }
 
+void Levels::merge(const Levels &other) {
+  frames_ += other.frames_;
+  for (int c = 0; c < channels_; ++c) {
+    const ChannelSums &o = other.ch_[c];
+    if (!o.any) continue;
+    ChannelSums &t = ch_[c];
+    t.sum += o.sum;
+    t.sumSq += o.sumSq;
+    t.min = t.any && t.min < o.min ? t.min : o.min;
+    t.max = t.any && t.max > o.max ? t.max : o.max;
+    t.any = true;
+  }
+}
+
 double Levels::dc(int c) const { return frames_ ? double(ch_[c].sum) / double(frames_) / fullScale_ : 0.0; }
 
 double Levels::peak(int c) const {

@@ -33,6 +33,9 @@ class Levels {
   Range add(const int16_t *s, size_t frames, Range *each = nullptr);
   Range add(const int32_t *s, size_t frames, Range *each = nullptr);
 
+  // Adds another Levels' sums over other frames of the same channels (as if added here).
+  void merge(const Levels &other);
+
   int channels() const { return channels_; }
   uint64_t frames() const { return frames_; }
   // As fractions of full scale.
