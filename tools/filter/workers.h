@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -45,37 +46,53 @@ class Workers {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       job_ = &job;
-      pending_ = size_ - 1;
-      ++round_;
+      pending_.store(size_ - 1);
+      round_.store(round_.load() + 1);
     }
     start_.notify_all();
     job(0);
+    if (settle([&] { return pending_.load() == 0; })) return;
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return pending_ == 0; });
-    job_ = nullptr;
+    done_.wait(lock, [&] { return pending_.load() == 0; });
   }
 
  private:
+  // Waits a little for `ready` before a caller blocks: jobs come in quick succession while a
+  // stream runs, and a sleeping thread takes longer to wake than a job takes.
+  template <class Ready>
+  static bool settle(Ready &&ready) {
+    for (int i = 0; i < 64; ++i) {
+      if (ready()) return true;
+      std::this_thread::yield();
+    }
+    return ready();
+  }
+
   void serve(int k) {
     unsigned seen = 0;
     for (;;) {
       const std::function<void(int)> *job;
-      {
+      if (!settle([&] { return quit_.load() || round_.load() != seen; })) {
         std::unique_lock<std::mutex> lock(mutex_);
-        start_.wait(lock, [&] { return quit_ || round_ != seen; });
-        if (quit_) return;
-        seen = round_;
+        start_.wait(lock, [&] { return quit_.load() || round_.load() != seen; });
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (quit_.load()) return;
+        seen = round_.load();
         job = job_;
       }
       (*job)(k);
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (--pending_ == 0) done_.notify_one();
+      if (pending_.fetch_sub(1) == 1) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_.notify_one();
+      }
     }
   }
   void stop() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      quit_ = true;
+      quit_.store(true);
     }
     start_.notify_all();
     for (std::thread &t : threads_) t.join();
@@ -86,10 +103,10 @@ class Workers {
   std::vector<std::thread> threads_;
   std::mutex mutex_;
   std::condition_variable start_, done_;
-  const std::function<void(int)> *job_ = nullptr;
-  unsigned round_ = 0;
-  int pending_ = 0;
-  bool quit_ = false;
+  const std::function<void(int)> *job_ = nullptr;  // written under mutex_ before round_ moves
+  std::atomic<unsigned> round_{0};
+  std::atomic<int> pending_{0};
+  std::atomic<bool> quit_{false};
 };
 
 }  // namespace dcr_filter
