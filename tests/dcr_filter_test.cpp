@@ -490,10 +490,9 @@ TEST_F(Tool, HostileInputsFailCleanly) {
   for (int i = 0; i < 300; ++i) junk += std::string("junk") + std::string("\x20\0\0\0", 4) + std::string(32, 'j');
   write_file(path("chunks.wav"), cut(wav16(s16, 2, 48000, junk)));
   write_file(path("header43.wav"), read_file(good).substr(0, 43));
-  // Short enough to fit in a pipe's buffer, so that the reader has all of it when it refuses it.
   write_sound(path("nine.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 9, 48000, std::vector<int32_t>(9 * 1000, 1 << 16));
   const std::string cutPipe = cut(read_file(good)), cutW64Pipe = read_file(path("cut.w64")),
-                    header43Pipe = read_file(path("header43.wav")), ninePipe = read_file(path("nine.wav"));
+                    header43Pipe = read_file(path("header43.wav"));
   write_sound(path("u8.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 48000, test_signal(1, 48000, 1));
   std::string zeroRate = read_file(good);
   zeroRate.replace(24, 4, std::string(4, '\0'));  // the fmt chunk's sample rate
@@ -506,6 +505,7 @@ TEST_F(Tool, HostileInputsFailCleanly) {
     std::string mentions;
     const std::string *stdinBytes;
     size_t memoryLimit = 0;
+    std::string stdinFile = "";  // standard input from this file
   };
   const std::string out = path("out.wav");
   const std::vector<std::string> raw = {"--raw", "--format", "s16", "--channels", "2", "--rate"};
@@ -533,7 +533,7 @@ TEST_F(Tool, HostileInputsFailCleanly) {
       {{"-", out}, 1, "standard input: truncated: " + held, &cutW64Pipe},
       {{"-", out}, 1, "standard input: truncated: the file ends inside its header", &header43Pipe},
       {{path("nine.wav"), out}, 1, "nine.wav: 9 channels; 1 to 8 are supported", nullptr},
-      {{"-", out}, 1, "standard input: 9 channels", &ninePipe},
+      {{"-", out}, 1, "standard input: 9 channels", nullptr, 0, path("nine.wav")},
       {{path("u8.wav"), out}, 1, "unsupported sample format", nullptr},
       {{path("rate0.wav"), out}, 1, "rate0.wav: ", nullptr},
       {{good, good}, 1, "would overwrite the input", nullptr},
@@ -576,6 +576,7 @@ TEST_F(Tool, HostileInputsFailCleanly) {
       }
       Io io;
       io.inPipe = c.stdinBytes;
+      io.inFile = c.stdinFile;
       io.memoryLimit = c.memoryLimit;
       const Result r = run_tool(c.args, io);
       EXPECT_EQ(r.status, c.status) << r.err;
