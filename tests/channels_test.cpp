@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The tools' N-channel runner (tools/channels.h): every channel of a 3..8-channel stream equals a
-// mono run of the library over the same blocks, mono and stereo equal one instance, in place and
-// not, on every entry point. Each channel goes in and out of sound at its own times, so that each
-// one's silence tail and idle bypass run at other blocks than its neighbours'.
+// mono run of the library over the same blocks, interleaved (in place and not) and held apart;
+// mono and stereo equal one instance; on every entry point. Each channel goes in and out of sound
+// at its own times, so that each one's silence tail and idle bypass run at other blocks than its
+// neighbours'.
 #include "channels.h"
 
 #include <gtest/gtest.h>
@@ -122,14 +123,29 @@ void check(Call call, int channels, bool inPlace) {
     EXPECT_TRUE(memcmp(got.data(), want.data(), want.size() * sizeof(T)) == 0);
     return;
   }
+  // The same through process_channel on each channel held apart, the channels taken last to first.
+  Channels apart;
+  ASSERT_TRUE(apart.open(channels, rate_of(call)));
+  std::vector<std::vector<T>> planes(width, std::vector<T>(frames));
+  for (int c = channels - 1; c >= 0; --c) {
+    for (size_t i = 0; i < frames; ++i) planes[size_t(c)][i] = src[i * width + size_t(c)];
+    at = 0;
+    for (size_t b = 0; at < frames; ++b) {
+      const size_t n = std::min(kBlocks[b % (sizeof kBlocks / sizeof kBlocks[0])], frames - at);
+      ASSERT_TRUE(apart.process_channel(call, c, planes[size_t(c)].data() + at, n));
+      at += n;
+    }
+  }
   for (int c = 0; c < channels; ++c) {
     const std::vector<T> want = reference(call, src, channels, c, 1);
-    size_t differ = 0, filtered = 0;
+    size_t differ = 0, differApart = 0, filtered = 0;
     for (size_t i = 0; i < frames; ++i) {
       differ += got[i * width + size_t(c)] != want[i];
+      differApart += planes[size_t(c)][i] != want[i];
       filtered += want[i] != src[i * width + size_t(c)];
     }
     EXPECT_EQ(differ, 0u) << "channel " << c;
+    EXPECT_EQ(differApart, 0u) << "channel " << c << " held apart";
     EXPECT_GT(filtered, 0u) << "channel " << c << " passed unfiltered";
   }
 }
@@ -171,8 +187,13 @@ TEST(Channels, RefusesCountsBlocksAndPointersItCannotRun) {
   EXPECT_TRUE(ch.process(Call::Pcm16, buf, buf, 4, scratch));
   // One mono call takes at most DCR_MAX_BLOCK_BYTES: a block past that is refused before any call.
   EXPECT_FALSE(ch.process(Call::FirstOrder32, buf, buf, DCR_MAX_BLOCK_BYTES / 4 + 1, scratch));
+  EXPECT_TRUE(ch.process_channel(Call::Pcm16, 2, buf, 4));
+  for (int c : {-1, 3}) EXPECT_FALSE(ch.process_channel(Call::Pcm16, c, buf, 4)) << c;
+  EXPECT_FALSE(ch.process_channel(Call::Pcm16, 0, nullptr, 4));
+  EXPECT_FALSE(ch.process_channel(Call::FirstOrder32, 0, buf, DCR_MAX_BLOCK_BYTES / 4 + 1));
   ASSERT_TRUE(ch.open(2, 48000));
   EXPECT_FALSE(ch.process(Call::Pcm16, buf, buf, DCR_MAX_BLOCK_BYTES / 4 + 1, nullptr));
+  EXPECT_FALSE(ch.process_channel(Call::Pcm16, 0, buf, 4)) << "stereo is one instance";
 
   EXPECT_EQ(Channels::scratch_bytes(1, 100, Call::Pcm16), 0u);
   EXPECT_EQ(Channels::scratch_bytes(2, 100, Call::HighPrecision32), 0u);

@@ -284,6 +284,55 @@ std::vector<std::string> temporaries() {
 
 bool no_temporaries() { return temporaries().empty(); }
 
+// A file's samples as left-justified 32-bit words (16-bit samples x 65536), and its channels.
+std::vector<int32_t> read_words(const std::string &p, int &channels) {
+  SF_INFO info{};
+  SNDFILE *f = sf_open(p.c_str(), SFM_READ, &info);
+  if (f == nullptr) return {};
+  std::vector<int32_t> w(size_t(info.frames * info.channels));
+  w.resize(size_t(sf_readf_int(f, w.data(), info.frames) * info.channels));
+  sf_close(f);
+  channels = info.channels;
+  return w;
+}
+
+// What the summary's row for channel `ch` says of these words in and out: DC, peak and RMS, as
+// fractions of full scale (2^31 for words; the same numbers for 16-bit samples as words).
+std::string expected_row(const std::vector<int32_t> &in, const std::vector<int32_t> &out, size_t width, size_t ch) {
+  double dc[2], peak[2], rms[2];
+  const std::vector<int32_t> *sides[2] = {&in, &out};
+  for (int k = 0; k < 2; ++k) {
+    const std::vector<int32_t> &v = *sides[k];
+    const size_t frames = v.size() / width;
+    int64_t sum = 0, most = 0;
+    unsigned __int128 sq = 0;
+    for (size_t i = 0; i < frames; ++i) {
+      const int64_t x = v[i * width + ch];
+      sum += x;
+      sq += (unsigned __int128)(x * x);
+      most = std::max(most, x < 0 ? -x : x);
+    }
+    dc[k] = double(sum) / double(frames) / 2147483648.0;
+    peak[k] = double(most) / 2147483648.0;
+    rms[k] = sqrt(double(sq) / double(frames)) / 2147483648.0;
+  }
+  char row[200];
+  snprintf(row, sizeof row, " %14.8f %14.8f %10.6f %10.6f %10.6f %10.6f", dc[0], dc[1], peak[0], peak[1], rms[0], rms[1]);
+  return row;
+}
+
+// The summary's line that starts with `name` (padded to its column), without the name; and the
+// census line, from its first count on.
+std::string summary_row(const std::string &err, const std::string &name) {
+  const std::string key = "\n" + (name + std::string(8, ' ')).substr(0, std::max<size_t>(8, name.size()));
+  const size_t at = err.find(key);
+  return at == std::string::npos ? "(no row " + name + ")" : err.substr(at + key.size(), err.find('\n', at + 1) - at - key.size());
+}
+std::string census_row(const std::string &err, const std::string &lead) {
+  const size_t at = err.find(lead);
+  return at == std::string::npos ? "(no " + lead + ")" : err.substr(at + lead.size(), err.find('\n', at) - at - lead.size());
+}
+
 class Tool : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -346,6 +395,13 @@ TEST_F(Tool, OutputEqualsTheLibraryInTheSameBlocks) {
     const Result piped = run_tool(args, io);
     ASSERT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(read_file(out), read_file(want)) << "through a pipe";
+    // The summary's levels against the samples written.
+    int channels = 0;
+    const std::vector<int32_t> inWords = read_words(in, channels), outWords = read_words(want, channels);
+    for (int ch = 0; ch < c.channels; ++ch)
+      EXPECT_EQ(summary_row(r.err, c.channels == 1 ? "mono" : ch == 0 ? "left" : "right"),
+                expected_row(inWords, outWords, size_t(c.channels), size_t(ch)))
+          << r.err;
     ++i;
   }
 }
@@ -371,6 +427,58 @@ TEST_F(Tool, RawModeWorksInAPipeAndKeepsAPartialFrame) {
     DCR_Process(h, &s16[pos], &bytes, &want[pos], &room);
   }
   EXPECT_EQ(r.out, std::string(reinterpret_cast<const char *>(want.data()), want.size() * 2) + tail);
+}
+
+// Beyond stereo each channel has an instance of its own: every channel of the output, and its
+// row and census in the summary, equal the tool's for a mono file of that channel. Each channel
+// falls silent at its own time, so that its tail and bypass are its own; blocks of 350 frames
+// leave partial groups for the summary's sums.
+TEST_F(Tool, EachChannelBeyondStereoIsAMonoRunOfIt) {
+  struct Case {
+    int subtype, channels, rate;
+  };
+  for (const Case c : {Case{SF_FORMAT_PCM_16, 3, 48000}, Case{SF_FORMAT_PCM_24, 6, 48000}, Case{SF_FORMAT_PCM_32, 8, 96000}}) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels");
+    const size_t width = size_t(c.channels);
+    std::vector<int32_t> all = test_signal(c.channels, c.rate, 5);
+    const size_t frames = all.size() / width;
+    for (size_t ch = 0; ch < width; ++ch)
+      for (size_t f = ch * frames / 20; f < ch * frames / 20 + frames / 5; ++f) all[f * width + ch] = 0;
+    const std::string in = path("many.wav"), out = path("many-out.wav"), one = path("one.wav"), oneOut = path("one-out.wav");
+    write_sound(in, SF_FORMAT_WAV | c.subtype, c.channels, c.rate, all);
+    const Result r = run_tool({"--block-ms", "7.3", in, out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    SF_INFO info{};
+    SNDFILE *f = sf_open(out.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(info.channels, c.channels);
+    std::vector<int32_t> got(all.size());
+    ASSERT_EQ(sf_readf_int(f, got.data(), sf_count_t(frames)), sf_count_t(frames));
+    sf_close(f);
+    for (size_t ch = 0; ch < width; ++ch) {
+      if (c.subtype != SF_FORMAT_PCM_24) {  // a 24-bit file holds the words cut, as above
+        EXPECT_EQ(summary_row(r.err, std::to_string(ch + 1)), expected_row(all, got, width, ch));
+      }
+      std::vector<int32_t> mono(frames), want(frames);
+      for (size_t i = 0; i < frames; ++i) mono[i] = all[i * width + ch];
+      write_sound(one, SF_FORMAT_WAV | c.subtype, 1, c.rate, mono);
+      const Result m = run_tool({"--block-ms", "7.3", one, oneOut});
+      ASSERT_EQ(m.status, 0) << m.err;
+      EXPECT_EQ(summary_row(r.err, std::to_string(ch + 1)), summary_row(m.err, "mono")) << r.err << m.err;
+      EXPECT_EQ(census_row(r.err, "frames of channel " + std::to_string(ch + 1) + ": "), census_row(m.err, "frames: "));
+      f = sf_open(oneOut.c_str(), SFM_READ, &info);
+      ASSERT_NE(f, nullptr);
+      ASSERT_EQ(sf_readf_int(f, want.data(), sf_count_t(frames)), sf_count_t(frames));
+      sf_close(f);
+      size_t wrong = 0, filtered = 0;
+      for (size_t i = 0; i < frames; ++i) {
+        wrong += got[i * width + ch] != want[i];
+        filtered += want[i] != mono[i];
+      }
+      EXPECT_EQ(wrong, 0u) << "channel " << ch;
+      EXPECT_GT(filtered, 0u) << "channel " << ch;
+    }
+  }
 }
 
 // Float and double files: every output sample equals the library's output on the converted words,
@@ -456,9 +564,9 @@ TEST_F(Tool, HostileInputsFailCleanly) {
   for (int i = 0; i < 300; ++i) junk += std::string("junk") + std::string("\x20\0\0\0", 4) + std::string(32, 'j');
   write_file(path("chunks.wav"), cut(wav16(s16, 2, 48000, junk)));
   write_file(path("header43.wav"), read_file(good).substr(0, 43));
-  write_sound(path("three.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3, 48000, test_signal(3, 48000, 1));
+  write_sound(path("nine.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 9, 48000, std::vector<int32_t>(9 * 1000, 1 << 16));
   const std::string cutPipe = cut(read_file(good)), cutW64Pipe = read_file(path("cut.w64")),
-                    header43Pipe = read_file(path("header43.wav")), threePipe = read_file(path("three.wav"));
+                    header43Pipe = read_file(path("header43.wav"));
   write_sound(path("u8.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 48000, test_signal(1, 48000, 1));
   std::string zeroRate = read_file(good);
   zeroRate.replace(24, 4, std::string(4, '\0'));  // the fmt chunk's sample rate
@@ -471,6 +579,7 @@ TEST_F(Tool, HostileInputsFailCleanly) {
     std::string mentions;
     const std::string *stdinBytes;
     size_t memoryLimit = 0;
+    std::string stdinFile = "";  // standard input from this file
   };
   const std::string out = path("out.wav");
   const std::vector<std::string> raw = {"--raw", "--format", "s16", "--channels", "2", "--rate"};
@@ -497,8 +606,8 @@ TEST_F(Tool, HostileInputsFailCleanly) {
       {{"-", out}, 1, "standard input: truncated: " + held, &cutPipe},
       {{"-", out}, 1, "standard input: truncated: " + held, &cutW64Pipe},
       {{"-", out}, 1, "standard input: truncated: the file ends inside its header", &header43Pipe},
-      {{path("three.wav"), out}, 1, "3 channels", nullptr},
-      {{"-", out}, 1, "standard input: 3 channels", &threePipe},
+      {{path("nine.wav"), out}, 1, "nine.wav: 9 channels; 1 to 8 are supported", nullptr},
+      {{"-", out}, 1, "standard input: 9 channels", nullptr, 0, path("nine.wav")},
       {{path("u8.wav"), out}, 1, "unsupported sample format", nullptr},
       {{path("rate0.wav"), out}, 1, "rate0.wav: ", nullptr},
       {{good, good}, 1, "would overwrite the input", nullptr},
@@ -512,9 +621,9 @@ TEST_F(Tool, HostileInputsFailCleanly) {
       {rawWith({"2147483648"}), 2, "--rate must be a whole number", nullptr},
       {rawWith({"2147483647", "--block-ms", "10000"}), 1, "the library takes at most", nullptr},
       {rawWith({"100000000", "--block-ms", "1000"}), 1, "good.wav: out of memory", nullptr, size_t(256) << 20},
-      {{"--raw", "--format", "s16", "--channels", "0x2", "--rate", "48000", good, out}, 2, "--channels must be 1 or 2", nullptr},
-      {{"--raw", "--format", "s16", "--channels", "2.0", "--rate", "48000", good, out}, 2, "--channels must be 1 or 2", nullptr},
-      {{"--raw", "--format", "s16", "--channels", "3", "--rate", "48000", good, out}, 2, "--channels must be 1 or 2", nullptr},
+      {{"--raw", "--format", "s16", "--channels", "0x2", "--rate", "48000", good, out}, 2, "--channels must be 1 to 8", nullptr},
+      {{"--raw", "--format", "s16", "--channels", "2.0", "--rate", "48000", good, out}, 2, "--channels must be 1 to 8", nullptr},
+      {{"--raw", "--format", "s16", "--channels", "9", "--rate", "48000", good, out}, 2, "--channels must be 1 to 8", nullptr},
       {{"--raw", "--format", "u8", "--channels", "2", "--rate", "48000", good, out}, 2, "--format must be", nullptr},
       {{"--raw", good, out}, 2, "--raw needs", nullptr},
       {{"--rate", "48000", good, out}, 2, "add --raw", nullptr},
@@ -540,6 +649,7 @@ TEST_F(Tool, HostileInputsFailCleanly) {
       }
       Io io;
       io.inPipe = c.stdinBytes;
+      io.inFile = c.stdinFile;
       io.memoryLimit = c.memoryLimit;
       const Result r = run_tool(c.args, io);
       EXPECT_EQ(r.status, c.status) << r.err;

@@ -82,7 +82,7 @@ class Channels {
       } else {
         gather(static_cast<const int32_t *>(in), static_cast<int32_t *>(scratch), frames, c);
       }
-      if (!run(call, records_[c], scratch, scratch, bytes)) return false;
+      if (!process_channel(call, c, scratch, frames)) return false;
       if (call == Call::Pcm16) {
         scatter(static_cast<const int16_t *>(scratch), static_cast<int16_t *>(out), frames, c);
       } else {
@@ -90,6 +90,19 @@ class Channels {
       }
     }
     return true;
+  }
+
+  // For hosts that hold the channels apart (from 3 channels on): `frames` samples of channel
+  // `channel` alone, contiguous, in place, through that channel's instance; the library call that
+  // process() makes for it. Calls for different channels may run on different threads at the same
+  // time; calls for one channel must not overlap, and process() must not overlap any of them.
+  // false if fewer than 3 channels are open, `channel` is out of range, `samples` is NULL while
+  // frames is not 0, the block is larger than one library call takes, or the library refused it.
+  bool process_channel(Call call, int channel, void *samples, size_t frames) {
+    if (channels_ <= 2 || channel < 0 || channel >= channels_) return false;
+    if (frames != 0 && samples == nullptr) return false;
+    if (frames > DCR_MAX_BLOCK_BYTES / sample_bytes(call)) return false;
+    return run(call, records_[channel], samples, samples, uint32_t(frames * sample_bytes(call)));
   }
 
  private:

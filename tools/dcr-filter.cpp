@@ -48,12 +48,23 @@ void print_summary(const SoundIn &in, const RunResult &r, Route route, size_t bl
           "RMS out");
   bool dcLeft = false;
   for (int c = 0; c < channels; ++c) {
-    fprintf(stderr, "%-8s %14.8f %14.8f %10.6f %10.6f %10.6f %10.6f\n", channels == 1 ? "mono" : c == 0 ? "left" : "right",
-            r.in.dc(c), r.out.dc(c), r.in.peak(c), r.out.peak(c), r.in.rms(c), r.out.rms(c));
+    char number[12];
+    snprintf(number, sizeof number, "%d", c + 1);
+    fprintf(stderr, "%-8s %14.8f %14.8f %10.6f %10.6f %10.6f %10.6f\n",
+            channels == 1 ? "mono" : channels > 2 ? number : c == 0 ? "left" : "right", r.in.dc(c), r.out.dc(c), r.in.peak(c), r.out.peak(c), r.in.rms(c), r.out.rms(c));
     dcLeft = dcLeft || (fabs(r.in.dc(c)) >= 1.0 / 32768 && fabs(r.out.dc(c)) >= fabs(r.in.dc(c)) / 2);
   }
-  fprintf(stderr, "frames: %llu filtered, %llu in a silence tail, %llu bypassed (silent and idle)\n",
-          (unsigned long long)r.census.filtered, (unsigned long long)r.census.tail, (unsigned long long)r.census.bypassed);
+  // One line per library instance: mono and stereo have one, more channels one per channel.
+  for (size_t k = 0; k < r.census.size(); ++k) {
+    const Census &n = r.census[k];
+    if (r.census.size() == 1) {
+      fputs("frames: ", stderr);
+    } else {
+      fprintf(stderr, "frames of channel %zu: ", k + 1);
+    }
+    fprintf(stderr, "%llu filtered, %llu in a silence tail, %llu bypassed (silent and idle)\n", (unsigned long long)n.filtered,
+            (unsigned long long)n.tail, (unsigned long long)n.bypassed);
+  }
   fputs("(levels as fractions of full scale)\n", stderr);
   if (route == Route::Pcm16 && dcLeft)
     fputs("most of the DC is left: the 16-bit path keeps offsets below about 4096 (-18 dBFS); "

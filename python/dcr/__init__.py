@@ -24,7 +24,7 @@ except ImportError:
 
 __version__ = "1.0.0"
 __all__ = ["Filter", "Error", "PATHS", "block_frames", "tail_table", "library_path",
-           "INSTANCE_BYTES"]
+           "INSTANCE_BYTES", "MAX_CHANNELS"]
 
 _lib, library_path = _library.load()
 
@@ -36,6 +36,10 @@ INSTANCE_BYTES = _size.value
 # One call takes at most this many bytes; a longer block would be cut by the library.
 _MAX_BLOCK_BYTES = 0x7FFFFFF8
 
+MAX_CHANNELS = 8
+"""The most channels a Filter takes: 1 and 2 run on one instance, 3 and more on one mono instance
+per channel, as dcr-filter and the plugins run them."""
+
 PATHS = ("auto", "16", "first-order", "high-precision")
 """The processing paths: "16" is DCR_Process on int16 samples, "first-order" DCR_Process_24 and
 "high-precision" DCR_Process_24_High_Precision on int32 words. "auto" picks the one dcr-filter
@@ -46,6 +50,8 @@ _CALLS = {"16": _lib.DCR_Process, "first-order": _lib.DCR_Process_24,
           "high-precision": _lib.DCR_Process_24_High_Precision}
 _WIDTH = {"16": 2, "first-order": 4, "high-precision": 4}
 _CTYPE = {2: ctypes.c_int16, 4: ctypes.c_int32}
+# memoryview formats of those widths, to gather and scatter one channel of interleaved samples.
+_FORMAT = {2: "h", 4: "i" if ctypes.sizeof(ctypes.c_int) == 4 else "l"}
 
 # Tail-table rows, in the library's order; the last is the fallback for every other rate.
 _TABLE_RATES = (192000, 96000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, None)
@@ -97,9 +103,13 @@ class _Samples:
 
 
 class Filter:
-    """One dcr instance, in 8-byte aligned memory this object owns.
+    """A dcr filter for 1 to MAX_CHANNELS interleaved channels, its instances in 8-byte aligned
+    memory this object owns.
 
-    channels: 1 (mono) or 2 (interleaved stereo), the counts the library processes. rate: sample
+    channels: 1 (mono) and 2 (interleaved stereo) run on one library instance; 3 to 8 on one mono
+    instance per channel, each channel gathered out of the block, processed by one library call
+    and put back, so that every channel comes out as a mono Filter over the same blocks gives it
+    (its silence tail and bypass are its own). rate: sample
     rate in Hz (11025 ... 192000 have settings of their own, others a fallback). path: see PATHS; with
     "auto" the path is fixed by the sample type of the first block processed, until the next
     reconfigure(). An instance is driven through one path only, so a block of the other sample
@@ -110,16 +120,34 @@ class Filter:
     """
 
     def __init__(self, channels, rate, path="auto"):
-        self._channels = _integer("channels", channels, 1, 2)
+        self._channels = _integer("channels", channels, 1, MAX_CHANNELS)
         self._rate = _integer("rate", rate, 1, 0xFFFFFFFF)
         self._path = _check_path(path)
         self._resolved = None if path == "auto" else path
-        self._memory = (ctypes.c_uint64 * ((INSTANCE_BYTES + 7) // 8))()
         self._lock = threading.Lock()
-        handle = _lib.DCR_Open(self._memory, self._channels, self._rate, 0)
-        if handle != ctypes.addressof(self._memory):
-            raise Error("DCR_Open did not open the instance in its block")
-        self._handle = handle
+        self._memory = []
+        self._handles = []
+        self._open_instances(self._channels, self._rate)
+        self._handle = self._handles[0]
+        self._plane = None  # one channel's samples of a block, beyond stereo
+
+    def _open_instances(self, channels, rate):
+        """One instance for 1 and 2 channels, one mono instance per channel beyond; blocks
+        already held are opened again (DCR_ReConfig), new ones opened."""
+        count, each = (1, channels) if channels <= 2 else (channels, 1)
+        while len(self._memory) < count:
+            self._memory.append((ctypes.c_uint64 * ((INSTANCE_BYTES + 7) // 8))())
+        del self._memory[count:]
+        handles = []
+        for i, memory in enumerate(self._memory):
+            if i < len(self._handles) and self._handles[i] is not None:
+                handle = _lib.DCR_ReConfig(self._handles[i], each, rate, 0)
+            else:
+                handle = _lib.DCR_Open(memory, each, rate, 0)
+            if handle != ctypes.addressof(memory):
+                raise Error("the library did not open the instance in its block")
+            handles.append(handle)
+        self._handles = handles
 
     @property
     def channels(self):
@@ -154,20 +182,22 @@ class Filter:
         """Closes the instance; the Filter cannot process afterwards."""
         with self._lock:
             if self._handle is not None:
-                _lib.DCR_Close(self._handle)
+                for handle in self._handles:
+                    _lib.DCR_Close(handle)
                 self._handle = None
 
     def reconfigure(self, channels=None, rate=None, path=None):
         """Changes channel count, rate or path (None keeps each) and clears the instance as a new
         one: filter history, silence tail and idle state. With path "auto" the path is chosen
         again by the next block."""
-        channels = self._channels if channels is None else _integer("channels", channels, 1, 2)
+        channels = (self._channels if channels is None
+                    else _integer("channels", channels, 1, MAX_CHANNELS))
         rate = self._rate if rate is None else _integer("rate", rate, 1, 0xFFFFFFFF)
         path = self._path if path is None else _check_path(path)
         with self._lock:
             self._require_open()
-            if _lib.DCR_ReConfig(self._handle, channels, rate, 0) != self._handle:
-                raise Error("DCR_ReConfig refused the instance")
+            self._open_instances(channels, rate)
+            self._handle = self._handles[0]
             self._channels, self._rate, self._path = channels, rate, path
             self._resolved = None if path == "auto" else path
 
@@ -194,15 +224,36 @@ class Filter:
             raise ValueError("the filter is closed")
 
     def _call(self, s, first, count):
-        nbytes = count * s.width
+        """One block of `count` samples from sample `first` on: one library call per instance."""
+        n = self._channels
+        nbytes = count * s.width if n <= 2 else count // n * s.width  # bytes of one call
         if nbytes > _MAX_BLOCK_BYTES:
             raise ValueError("a block of %d bytes is more than one library call takes (%d); "
                              "use process_blocks" % (nbytes, _MAX_BLOCK_BYTES))
+        offset = first * s.width
+        if n <= 2:
+            self._run(self._handle, s.source + offset, s.target + offset, nbytes)
+            return
+        # Beyond stereo: each channel into a plane of its own, processed there, and back.
+        frames = count // n
+        if (self._plane is None or len(self._plane) < frames
+                or ctypes.sizeof(self._plane) != len(self._plane) * s.width):
+            self._plane = (_CTYPE[s.width] * max(frames, 1))()
+        fmt = _FORMAT[s.width]
+        source = memoryview((_CTYPE[s.width] * count).from_address(s.source + offset)).cast("B").cast(fmt)
+        target = memoryview((_CTYPE[s.width] * count).from_address(s.target + offset)).cast("B").cast(fmt)
+        plane = memoryview(self._plane).cast("B").cast(fmt)[:frames]
+        address = ctypes.addressof(self._plane)
+        for c, handle in enumerate(self._handles):
+            plane[:] = source[c::n]
+            self._run(handle, address, address, nbytes)
+            target[c::n] = plane
+
+    def _run(self, handle, source, target, nbytes):
         in_bytes = ctypes.c_uint32(nbytes)
         out_bytes = ctypes.c_uint32(nbytes)
-        offset = first * s.width
-        done = _CALLS[self._resolved](self._handle, s.source + offset, ctypes.byref(in_bytes),
-                                      s.target + offset, ctypes.byref(out_bytes))
+        done = _CALLS[self._resolved](handle, source, ctypes.byref(in_bytes), target,
+                                      ctypes.byref(out_bytes))
         if done != nbytes or out_bytes.value != nbytes or in_bytes.value != 0:
             raise Error("the library refused a block of %d bytes on the %s path (returned %d)"
                         % (nbytes, self._resolved, done))

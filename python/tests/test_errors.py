@@ -11,8 +11,8 @@ import dcr
 
 
 @pytest.mark.parametrize("args, error, message", [
-    ((0, 48000), ValueError, "channels must be between 1 and 2, not 0"),
-    ((3, 48000), ValueError, "channels must be between 1 and 2, not 3"),
+    ((0, 48000), ValueError, "channels must be between 1 and 8, not 0"),
+    ((9, 48000), ValueError, "channels must be between 1 and 8, not 9"),
     ((1.0, 48000), TypeError, "channels must be an integer, not float"),
     ((True, 48000), TypeError, "channels must be an integer, not bool"),
     ((1, 0), ValueError, "rate must be between 1 and 4294967295, not 0"),
@@ -125,6 +125,9 @@ def test_a_library_refusal_raises_and_returns_nothing():
 
 
 def test_instance_memory_is_owned_and_aligned():
-    f = dcr.Filter(2, 48000)
-    assert ctypes.sizeof(f._memory) >= dcr.INSTANCE_BYTES == 128
-    assert f._handle == ctypes.addressof(f._memory) and f._handle % 8 == 0
+    for channels, instances in ((2, 1), (6, 6)):
+        f = dcr.Filter(channels, 48000)
+        assert len(f._memory) == len(f._handles) == instances
+        for memory, handle in zip(f._memory, f._handles):
+            assert ctypes.sizeof(memory) >= dcr.INSTANCE_BYTES == 128
+            assert handle == ctypes.addressof(memory) and handle % 8 == 0

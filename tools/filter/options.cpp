@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include "../channels.h"
 #include "failure.h"
 
 namespace dcr_filter {
@@ -20,7 +21,7 @@ const char *const kUsage =
     "                        into the 32-bit filter otherwise\n"
     "  --raw                 headerless input and output; needs --format, --channels, --rate\n"
     "  --format s16|s32      raw sample format (native byte order)\n"
-    "  --channels N          raw channel count (1 or 2)\n"
+    "  --channels N          raw channel count (1 to 8)\n"
     "  --rate N              raw sample rate in Hz (1 to 2147483647)\n"
     "  --quiet               no progress bar and no summary\n"
     "  --version             the library version\n"
@@ -100,7 +101,8 @@ Options parse_options(const std::vector<std::string> &args) {
       formatGiven = true;
     } else if (a == "--channels") {
       const std::string &s = value();
-      if (!parse_decimal_integer(s, 2, n) || n < 1) throw bad(format("--channels must be 1 or 2, not '%s'", s.c_str()));
+      if (!parse_decimal_integer(s, dcr_tools::kMaxChannels, n) || n < 1)
+        throw bad(format("--channels must be 1 to %d, not '%s'", dcr_tools::kMaxChannels, s.c_str()));
       o.rawChannels = int(n);
     } else if (a == "--rate") {
       const std::string &s = value();

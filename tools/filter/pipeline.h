@@ -75,6 +75,13 @@ class Pipeline {
 
   Buffer *take(Queue &q) {
     std::unique_lock<std::mutex> lock(mutex_);
+    // A buffer is usually a moment away: yield a few times before sleeping, since a thread asleep
+    // on the condition variable takes longer to wake than a stage takes with a chunk.
+    for (int i = 0; i < 64 && !(stop_ || !q.items.empty() || q.closed); ++i) {
+      lock.unlock();
+      std::this_thread::yield();
+      lock.lock();
+    }
     changed_.wait(lock, [&] { return stop_ || !q.items.empty() || q.closed; });
     if (stop_ || q.items.empty()) return nullptr;
     Buffer *b = q.items.front();

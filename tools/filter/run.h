@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <functional>
+#include <vector>
 
 #include "options.h"
 #include "sound_io.h"
@@ -40,7 +41,7 @@ struct RunResult {
   uint64_t frames = 0;
   size_t partialBytes = 0;  // a trailing partial frame of headerless input, copied unchanged
   Levels in, out;
-  Census census;
+  std::vector<Census> census;  // one per library instance: one for mono and stereo, else per channel
   FloatFates fates;
   RunResult(int channels, uint32_t rate, Route r);
 };

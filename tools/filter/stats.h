@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "../channels.h"
+
 namespace dcr_filter {
 
 // Sums of one channel's samples, exact for any length a file can have.
@@ -26,9 +28,13 @@ class Levels {
  public:
   Levels(int channels, double fullScale) : channels_(channels), fullScale_(fullScale) {}
 
-  // Adds `frames` interleaved frames; returns the block's range.
-  Range add(const int16_t *s, size_t frames);
-  Range add(const int32_t *s, size_t frames);
+  // Adds `frames` interleaved frames; returns the block's range, and each channel's in `each`
+  // (one per channel) unless it is NULL.
+  Range add(const int16_t *s, size_t frames, Range *each = nullptr);
+  Range add(const int32_t *s, size_t frames, Range *each = nullptr);
+
+  // Adds another Levels' sums over other frames of the same channels (as if added here).
+  void merge(const Levels &other);
 
   int channels() const { return channels_; }
   uint64_t frames() const { return frames_; }
@@ -41,7 +47,7 @@ class Levels {
   int channels_;
   double fullScale_;
   uint64_t frames_ = 0;
-  ChannelSums ch_[2];
+  ChannelSums ch_[dcr_tools::kMaxChannels];
 };
 
 // The library's idle / active / tail states mirrored from outside with the exported tail tables.
