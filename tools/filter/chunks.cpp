@@ -18,18 +18,6 @@ std::string wave64_guid(const char *name) {
 
 namespace {
 
-uint64_t le(const unsigned char *p, int n) {
-  uint64_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
-  return v;
-}
-
-uint64_t be(const unsigned char *p, int n) {
-  uint64_t v = 0;
-  for (int i = 0; i < n; ++i) v = v << 8 | p[i];
-  return v;
-}
-
 const unsigned char *bytes_of(const std::string &s) { return reinterpret_cast<const unsigned char *>(s.data()); }
 
 // Past this many chunks, or this many bytes of them, before the audio a header is not carried.
@@ -69,7 +57,7 @@ bool placeholder32(uint64_t size) { return size == 0xFFFFFFFFu || size == 0x7FFF
 void fmt_fields(Layout &l, const std::string &chunk, size_t header, bool bigEndian) {
   const unsigned char *b = bytes_of(chunk) + header;
   const size_t n = chunk.size() - header;
-  auto u16 = [&](size_t at) { return int(bigEndian ? be(b + at, 2) : le(b + at, 2)); };
+  auto u16 = [&](size_t at) { return int(bigEndian ? get_be(b + at, 2) : get_le(b + at, 2)); };
   if (n < 16) return;
   l.channels = u16(2);
   l.blockAlign = u16(12);
@@ -82,7 +70,7 @@ Layout riff(const ReadAt &read, const unsigned char *m) {
   l.form.assign(reinterpret_cast<const char *>(m), 4);
   l.bigEndian = l.form == "RIFX";
   const bool rf64 = l.form == "RF64" || l.form == "BW64";
-  auto u32 = [&](const unsigned char *p) { return l.bigEndian ? be(p, 4) : le(p, 4); };
+  auto u32 = [&](const unsigned char *p) { return l.bigEndian ? get_be(p, 4) : get_le(p, 4); };
   const uint64_t riffSize = u32(m + 4);
   uint64_t ds64Riff = UINT64_MAX, ds64Data = UINT64_MAX, held = 0;
   bool haveFormat = false;
@@ -110,9 +98,9 @@ Layout riff(const ReadAt &read, const unsigned char *m) {
     if (rf64 && memcmp(h, "ds64", 4) == 0) {
       unsigned char d[28];
       if (size < 24 || read(at + 8, d, 28) < 24) return {};
-      ds64Riff = le(d, 8);
-      ds64Data = le(d + 8, 8);
-      if (size >= 28 && le(d + 24, 4) != 0) l.lost.push_back("the ds64 table of chunk sizes");
+      ds64Riff = get_le(d, 8);
+      ds64Data = get_le(d + 8, 8);
+      if (size >= 28 && get_le(d + 24, 4) != 0) l.lost.push_back("the ds64 table of chunk sizes");
       at += whole;
       continue;
     }
@@ -147,14 +135,14 @@ Layout wave64(const ReadAt &read, const unsigned char *m) {
   l.form = "W64";
   unsigned char size8[8];
   if (read(16, size8, 8) != 8) return {};
-  const uint64_t riffSize = le(size8, 8);
+  const uint64_t riffSize = get_le(size8, 8);
   uint64_t held = 0;
   bool haveFormat = false;
   (void)m;
   for (uint64_t at = 40, n = 0; n < kMaxChunks; ++n) {
     unsigned char h[24];
     if (read(at, h, 24) != 24) return {};
-    const uint64_t size = le(h + 16, 8);
+    const uint64_t size = get_le(h + 16, 8);
     if (size < 24 || size > UINT64_MAX - at - 8) return {};
     const uint64_t whole = (size + 7) & ~uint64_t(7);
     if (w64_is(h, "data")) {
@@ -188,18 +176,18 @@ Layout aiff(const ReadAt &read, const unsigned char *m) {
   Layout l;
   l.form.assign(reinterpret_cast<const char *>(m + 8), 4);
   l.bigEndian = true;
-  const uint64_t formSize = be(m + 4, 4);
+  const uint64_t formSize = get_be(m + 4, 4);
   uint64_t held = 0;
   bool haveFormat = false;
   for (uint64_t at = 12, n = 0; n < kMaxChunks; ++n) {
     unsigned char h[8];
     if (read(at, h, 8) != 8) return {};
-    const uint64_t size = be(h + 4, 4), whole = 8 + size + (size & 1);
+    const uint64_t size = get_be(h + 4, 4), whole = 8 + size + (size & 1);
     if (memcmp(h, "SSND", 4) == 0) {
       if (!haveFormat) return {};  // COMM after the audio: left to libsndfile
       unsigned char ob[8];
       if (read(at + 8, ob, 8) != 8) return {};
-      const uint64_t offset = be(ob, 4);
+      const uint64_t offset = get_be(ob, 4);
       if (offset > 65536 || !read_string(read, at + 8, 8 + offset, l.dataPrefix)) return {};
       l.family = Layout::kAiff;
       l.dataStart = at + 16 + offset;
@@ -221,8 +209,8 @@ Layout aiff(const ReadAt &read, const unsigned char *m) {
     if (memcmp(h, "COMM", 4) == 0 && size >= 18) {
       haveFormat = true;
       const unsigned char *b = bytes_of(chunk) + 8;
-      l.channels = int(be(b, 2));
-      l.bits = int(be(b + 6, 2));
+      l.channels = int(get_be(b, 2));
+      l.bits = int(get_be(b + 6, 2));
       l.blockAlign = l.channels * ((l.bits + 7) / 8);
       if (l.form == "AIFC" && size >= 22) {
         const std::string type(chunk, 26, 4);
@@ -242,7 +230,7 @@ Layout flac(const ReadAt &read, uint64_t at) {
   for (int n = 0; n < 4096; ++n) {
     unsigned char h[4];
     if (read(at, h, 4) != 4) break;
-    const uint64_t size = be(h + 1, 3);
+    const uint64_t size = get_be(h + 1, 3);
     const int type = h[0] & 0x7F;
     if (type == 2) l.lost.push_back("a FLAC application block");
     if (type == 5) l.lost.push_back("the FLAC cue sheet");
@@ -250,12 +238,12 @@ Layout flac(const ReadAt &read, uint64_t at) {
     std::string b;
     if (type == 4 && size >= 8 && read_string(read, at + 4, size, b)) {
       const unsigned char *p = bytes_of(b);
-      uint64_t pos = 4 + le(p, 4);
+      uint64_t pos = 4 + get_le(p, 4);
       if (pos + 4 <= size) {
-        const uint64_t count = le(p + pos, 4);
+        const uint64_t count = get_le(p + pos, 4);
         pos += 4;
         for (uint64_t i = 0; i < count && pos + 4 <= size; ++i) {
-          const uint64_t len = le(p + pos, 4);
+          const uint64_t len = get_le(p + pos, 4);
           if (len > size - pos - 4) break;
           l.comments.emplace_back(b, size_t(pos + 4), size_t(len));
           pos += 4 + len;
@@ -275,7 +263,7 @@ Layout caf(const ReadAt &read) {
   for (uint64_t at = 8, n = 0; n < kMaxChunks; ++n) {
     unsigned char h[12];
     if (read(at, h, 12) != 12) break;
-    const uint64_t size = be(h + 4, 8);
+    const uint64_t size = get_be(h + 4, 8);
     static const char *const kMade[] = {"desc", "data", "pakt", "chan", "free", "info"};
     bool made = false;
     for (const char *k : kMade) made = made || memcmp(h, k, 4) == 0;
@@ -311,7 +299,7 @@ Layout read_layout(const ReadAt &read) {
   if (is(0, "fLaC")) return flac(read, 4);
   if (is(0, "caff")) return caf(read);
   if (is(0, ".snd")) {
-    const uint64_t offset = be(m + 4, 4);
+    const uint64_t offset = get_be(m + 4, 4);
     std::string note;
     if (offset > 24 && offset <= 65536 && read_string(read, 24, offset - 24, note) &&
         note.find_first_not_of('\0') != std::string::npos) {
@@ -348,7 +336,7 @@ void read_tail(Layout &l, const std::string &bytes, bool complete) {
       return;
     }
     const unsigned char *h = b + at;
-    const uint64_t size = w64 ? le(h + 16, 8) : bigSizes ? be(h + 4, 4) : le(h + 4, 4);
+    const uint64_t size = w64 ? get_le(h + 16, 8) : bigSizes ? get_be(h + 4, 4) : get_le(h + 4, 4);
     if (w64 && size < 24) {
       l.lost.push_back(format("%zu bytes after the audio that are not a chunk", left));
       return;

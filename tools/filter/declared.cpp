@@ -6,18 +6,6 @@
 namespace dcr_filter {
 namespace {
 
-uint64_t le(const unsigned char *p, int n) {
-  uint64_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
-  return v;
-}
-
-uint64_t be(const unsigned char *p, int n) {
-  uint64_t v = 0;
-  for (int i = 0; i < n; ++i) v = v << 8 | p[i];
-  return v;
-}
-
 Declared bytes(uint64_t n) { return {Declared::kBytes, n}; }
 Declared unknown() { return {Declared::kUnknown, 0}; }
 Declared cut() { return {Declared::kHeaderCut, 0}; }
@@ -38,11 +26,11 @@ Declared riff(const ReadAt &read, bool bigEndian, bool rf64, uint64_t riffSize) 
   for (uint64_t at = 12, n = 0; n < kMaxChunks; ++n) {
     unsigned char h[8];
     if (read(at, h, 8) != 8) return cut();
-    const uint64_t size = bigEndian ? be(h + 4, 4) : le(h + 4, 4);
+    const uint64_t size = bigEndian ? get_be(h + 4, 4) : get_le(h + 4, 4);
     if (rf64 && memcmp(h, "ds64", 4) == 0) {
       unsigned char d[16];
       if (read(at + 8, d, 16) != 16) return cut();
-      ds64Data = le(d + 8, 8);
+      ds64Data = get_le(d + 8, 8);
       ds64At = at + 16;
       haveDs64 = true;
     } else if (memcmp(h, "data", 4) == 0) {
@@ -68,7 +56,7 @@ Declared wave64(const ReadAt &read) {
   for (uint64_t at = 40, n = 0; n < kMaxChunks; ++n) {
     unsigned char h[24];
     if (read(at, h, 24) != 24) return cut();
-    const uint64_t size = le(h + 16, 8);
+    const uint64_t size = get_le(h + 16, 8);
     if (memcmp(h, "data", 4) == 0) return with_data_at(size == UINT64_MAX ? unknown() : bytes(size < 24 ? 0 : size - 24), at + 24);
     if (size < 24 || size > UINT64_MAX - at - 8) return cut();  // a chunk that cannot be stepped over
     at += (size + 7) & ~uint64_t(7);
@@ -87,16 +75,16 @@ Declared aiff(const ReadAt &read) {
       // No sound data after a COMM of no frames: an empty file.
       return haveComm && frames == 0 ? Declared{Declared::kFrames, 0} : cut();
     }
-    const uint64_t size = be(h + 4, 4);
+    const uint64_t size = get_be(h + 4, 4);
     if (memcmp(h, "COMM", 4) == 0) {
       unsigned char c[6];
       if (read(at + 8, c, 6) != 6) return cut();
-      frames = be(c + 2, 4);
+      frames = get_be(c + 2, 4);
       haveComm = true;
     } else if (memcmp(h, "SSND", 4) == 0) {
       unsigned char o[8];
       if (read(at + 8, o, 8) != 8) return cut();
-      const uint64_t offset = be(o, 4), dataAt = at + 16 + offset;
+      const uint64_t offset = get_be(o, 4), dataAt = at + 16 + offset;
       const bool placeholder = size == 0xFFFFFFFFu || size == 0x7FFFFFFFu || size - 8 == 0x7F000000u || (size <= 8 && frames == 0);
       if (haveComm) return with_data_at(placeholder ? unknown() : Declared{Declared::kFrames, frames}, dataAt);
       if (placeholder) return {};  // the COMM after an audio chunk of unknown length: not walked
@@ -112,7 +100,7 @@ Declared caf(const ReadAt &read) {
   for (uint64_t at = 8, n = 0; n < kMaxChunks; ++n) {
     unsigned char h[12];
     if (read(at, h, 12) != 12) return cut();
-    const uint64_t size = be(h + 4, 8);
+    const uint64_t size = get_be(h + 4, 8);
     if (memcmp(h, "data", 4) == 0)
       return size == UINT64_MAX ? Declared{Declared::kUnknown, 0, at + 4, at + 12, true, at + 16}
                                 : with_data_at(bytes(size < 4 ? 0 : size - 4), at + 16);
@@ -126,8 +114,8 @@ Declared caf(const ReadAt &read) {
 Declared au(const ReadAt &read, bool bigEndian) {
   unsigned char h[24];
   if (read(0, h, 24) != 24) return cut();
-  const uint64_t size = bigEndian ? be(h + 8, 4) : le(h + 8, 4);
-  const uint64_t dataAt = bigEndian ? be(h + 4, 4) : le(h + 4, 4);
+  const uint64_t size = bigEndian ? get_be(h + 8, 4) : get_le(h + 8, 4);
+  const uint64_t dataAt = bigEndian ? get_be(h + 4, 4) : get_le(h + 4, 4);
   return with_data_at(size == 0xFFFFFFFFu ? unknown() : bytes(size), dataAt < 24 ? 0 : dataAt);
 }
 
@@ -143,7 +131,7 @@ Declared declared_audio(const ReadAt &read) {
   if (is(0, "caff")) return caf(read);
   if (got < 12) return is(0, "RIFF") || is(0, "RIFX") || is(0, "RF64") || is(0, "BW64") || is(0, "FORM") || is(0, "riff") ? cut() : Declared{};
   if ((is(0, "RIFF") || is(0, "RIFX") || is(0, "RF64") || is(0, "BW64")) && is(8, "WAVE"))
-    return riff(read, is(0, "RIFX"), is(0, "RF64") || is(0, "BW64"), is(0, "RIFX") ? be(m + 4, 4) : le(m + 4, 4));
+    return riff(read, is(0, "RIFX"), is(0, "RF64") || is(0, "BW64"), is(0, "RIFX") ? get_be(m + 4, 4) : get_le(m + 4, 4));
   if (is(0, "FORM") && (is(8, "AIFF") || is(8, "AIFC"))) return aiff(read);
   static const unsigned char kW64Riff[16] = {'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11,
                                              0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};

@@ -31,6 +31,18 @@ struct Declared {
   uint64_t dataAt = 0;
 };
 
+// An unsigned value of `n` (up to 8) bytes at `p`, little- or big-endian, as headers store them.
+inline uint64_t get_le(const unsigned char *p, int n) {
+  uint64_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+inline uint64_t get_be(const unsigned char *p, int n) {
+  uint64_t v = 0;
+  for (int i = 0; i < n; ++i) v = v << 8 | p[i];
+  return v;
+}
+
 // Reads up to `n` bytes at `offset` into `buf`, returning how many it got (fewer at the end).
 using ReadAt = std::function<size_t(uint64_t offset, void *buf, size_t n)>;
 

@@ -24,6 +24,11 @@ uint64_t load(const unsigned char *p, int n, bool bigEndian) {
 
 }  // namespace
 
+int file_sample_bytes(int subtype) {
+  PcmLayout layout;
+  return pcm_layout_of(subtype, layout) ? layout.bytes : 0;
+}
+
 bool pcm_layout_of(int subtype, PcmLayout &layout) {
   switch (subtype) {
     case SF_FORMAT_PCM_16: layout.bytes = 2; layout.isFloat = false; return true;

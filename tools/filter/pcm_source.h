@@ -21,6 +21,10 @@ struct PcmLayout {
   bool bigEndian = false;
 };
 
+// Bytes per sample in the file for libsndfile's subtype, as its header counts them (0: not PCM or
+// float).
+int file_sample_bytes(int sndfileSubtype);
+
 // Whether libsndfile's subtype is one PcmSource decodes; fills `layout` (all but the byte order).
 bool pcm_layout_of(int sndfileSubtype, PcmLayout &layout);
 

@@ -21,17 +21,6 @@ namespace {
 // libsndfile's count alone.
 constexpr uint64_t kMaxStreamHeader = uint64_t(16) << 20;
 
-// Bytes per sample in the file, as its header counts them.
-int file_sample_bytes(int subtype) {
-  switch (subtype) {
-    case SF_FORMAT_PCM_16: return 2;
-    case SF_FORMAT_PCM_24: return 3;
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT: return 4;
-    case SF_FORMAT_DOUBLE: return 8;
-    default: return 0;
-  }
-}
 
 // Reads from `fd` until `n` bytes or the end; returns the bytes read.
 size_t read_fully(int fd, void *buf, size_t n, const std::string &name) {

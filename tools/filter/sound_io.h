@@ -4,7 +4,6 @@
 // SoundIn checks what it delivered against what the container declares (taken from the header
 // itself, for a file and for a pipe), so a truncated file is an error whatever
 // libsndfile made of it. For the containers the header walker knows, libsndfile reads the header
-// only and the audio is read by PcmSource from the data chunk on (see pcm_source.h). For the containers the header walker knows, libsndfile reads the header
 // only and the audio is read by PcmSource from the data chunk on (see pcm_source.h).
 #ifndef DCR_FILTER_SOUND_IO_H
 #define DCR_FILTER_SOUND_IO_H

@@ -15,18 +15,6 @@
 namespace dcr_filter {
 namespace {
 
-// Bytes per sample in the file, as its header counts them.
-int file_sample_bytes(int subtype) {
-  switch (subtype) {
-    case SF_FORMAT_PCM_16: return 2;
-    case SF_FORMAT_PCM_24: return 3;
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT: return 4;
-    case SF_FORMAT_DOUBLE: return 8;
-    default: return 0;
-  }
-}
-
 std::string put(uint64_t v, int n, bool bigEndian) {
   std::string s(size_t(n), '\0');
   for (int i = 0; i < n; ++i) s[size_t(bigEndian ? n - 1 - i : i)] = char((v >> (8 * i)) & 0xFF);
