@@ -15,32 +15,7 @@
 #include "dcr.h"
 
 #ifdef DCR_ALSA_COUNT_ALLOCATIONS
-// The process's allocator, counting while a flag is up. The plugin's calls reach these
-// definitions, as the executable's symbols come first in the lookup order.
-extern "C" void *__libc_malloc(size_t);
-extern "C" void *__libc_calloc(size_t, size_t);
-extern "C" void *__libc_realloc(void *, size_t);
-extern "C" void __libc_free(void *);
-namespace {
-thread_local bool g_counting = false;
-thread_local int g_allocator_calls = 0;
-}  // namespace
-extern "C" void *malloc(size_t n) {
-  g_allocator_calls += g_counting;
-  return __libc_malloc(n);
-}
-extern "C" void *calloc(size_t n, size_t size) {
-  g_allocator_calls += g_counting;
-  return __libc_calloc(n, size);
-}
-extern "C" void *realloc(void *p, size_t n) {
-  g_allocator_calls += g_counting;
-  return __libc_realloc(p, n);
-}
-extern "C" void free(void *p) {
-  g_allocator_calls += g_counting && p != nullptr;
-  __libc_free(p);
-}
+#include "count_allocations.h"  // the transfers must not allocate
 #endif
 
 namespace {

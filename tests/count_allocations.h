@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: Apache-2.0
+// The process's allocator, counting while a flag is up, for tests that show a real-time callback
+// allocates nothing. A plugin's calls reach these definitions, as the executable's symbols come
+// first in the lookup order. Include it in one file of a test program, where the sanitizers'
+// allocators are not in the way.
+#ifndef DCR_TESTS_COUNT_ALLOCATIONS_H
+#define DCR_TESTS_COUNT_ALLOCATIONS_H
+
+#include <stddef.h>
+
+extern "C" void *__libc_malloc(size_t);
+extern "C" void *__libc_calloc(size_t, size_t);
+extern "C" void *__libc_realloc(void *, size_t);
+extern "C" void __libc_free(void *);
+namespace {
+thread_local bool g_counting = false;
+thread_local int g_allocator_calls = 0;
+}  // namespace
+extern "C" void *malloc(size_t n) {
+  g_allocator_calls += g_counting;
+  return __libc_malloc(n);
+}
+extern "C" void *calloc(size_t n, size_t size) {
+  g_allocator_calls += g_counting;
+  return __libc_calloc(n, size);
+}
+extern "C" void *realloc(void *p, size_t n) {
+  g_allocator_calls += g_counting;
+  return __libc_realloc(p, n);
+}
+extern "C" void free(void *p) {
+  g_allocator_calls += g_counting && p != nullptr;
+  __libc_free(p);
+}
+
+#endif
