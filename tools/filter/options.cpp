@@ -10,7 +10,7 @@ namespace dcr_filter {
 
 const char *const kUsage =
     "usage: dcr-filter [options] [--] IN OUT\n"
-    "Removes DC offset from 16-, 24- or 32-bit PCM (or float) audio, mono or stereo.\n"
+    "Removes DC offset from 16-, 24- or 32-bit PCM (or float) audio of 1 to 8 channels.\n"
     "IN or OUT may be - for standard input or output.\n"
     "\n"
     "  --block-ms N          block length in milliseconds, above 0 and up to 10000 (default 10);\n"
