@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Fuzz harness for dcr-filter's container reader: the fuzz bytes are a file, walked by
-// declared_audio() through a ReadAt over them, then read as audio by PcmSource from where the
-// header says the audio starts, in a layout and chunk size chosen by the last two bytes. Checked:
+// declared_audio() through a ReadAt over them, its chunks taken apart by read_layout() and those
+// after the audio by read_file_tail() and read_tail(), then read as audio by PcmSource from where
+// the header says the audio starts, in a layout and chunk size chosen by the last two bytes. Checked:
 // no out-of-range access or undefined behaviour anywhere, a bounded number of reads, the same
 // answer twice, an all-ones size that is really there, and the audio never read past its declared
 // end or the end of the bytes.
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "chunks.h"
 #include "declared.h"
 #include "failure.h"
 #include "pcm_source.h"
@@ -55,6 +57,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (d.allOnesSizeAt > size || size - d.allOnesSizeAt < 8) fail("an all-ones size outside the bytes");
     for (int i = 0; i < 8; ++i)
       if (data[d.allOnesSizeAt + size_t(i)] != 0xFF) fail("an all-ones size that is not all ones");
+  }
+
+  // The chunks the output carries over: before the audio from the header, after it from the file
+  // at once and from a stream's bytes past the audio (complete or cut short).
+  const dcr_filter::Layout layout0 = dcr_filter::read_layout(read);
+  if (layout0.family != dcr_filter::Layout::kNone && layout0.lengthKnown) {
+    dcr_filter::Layout fromFile = layout0;
+    dcr_filter::read_file_tail(fromFile, read, size);
+    if (layout0.audioEnd <= size) {
+      dcr_filter::Layout fromStream = layout0;
+      const std::string after(reinterpret_cast<const char *>(data) + layout0.audioEnd, size_t(size - layout0.audioEnd));
+      dcr_filter::read_tail(fromStream, after, size % 2 == 0);
+      size_t inTail = 0;
+      for (const std::string &c : fromStream.tail) inTail += c.size();
+      if (inTail > after.size()) fail("more chunk bytes after the audio than there are");
+    }
   }
 
   // libsndfile's pipe counts, from the first bytes.
