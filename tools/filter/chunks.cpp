@@ -65,6 +65,14 @@ void fmt_fields(Layout &l, const std::string &chunk, size_t header, bool bigEndi
   if (u16(0) == 0xFFFE && n >= 40) l.validBits = u16(18);
 }
 
+// A chunk before the audio that would take the bytes held past what the tool holds: named among
+// what is not carried over, and true.
+bool beyond_hold(Layout &l, uint64_t held, uint64_t whole, const std::string &name, uint64_t size) {
+  if (held + whole <= kMaxHeadBytes) return false;
+  l.lost.push_back(format("the %s chunk (%llu bytes, more than the tool holds)", name.c_str(), (unsigned long long)size));
+  return true;
+}
+
 Layout riff(const ReadAt &read, const unsigned char *m) {
   Layout l;
   l.form.assign(reinterpret_cast<const char *>(m), 4);
@@ -104,10 +112,12 @@ Layout riff(const ReadAt &read, const unsigned char *m) {
       at += whole;
       continue;
     }
-    if (held + whole > kMaxHeadBytes || audio_checksum(h)) {
-      l.lost.push_back(audio_checksum(h) ? kChecksumLost
-                                         : format("the %s chunk (%llu bytes, more than the tool holds)", id_name(h, 4).c_str(),
-                                                  (unsigned long long)size));
+    if (audio_checksum(h)) {
+      l.lost.push_back(kChecksumLost);
+      at += whole;
+      continue;
+    }
+    if (beyond_hold(l, held, whole, id_name(h, 4), size)) {
       at += whole;
       continue;
     }
@@ -153,9 +163,7 @@ Layout wave64(const ReadAt &read, const unsigned char *m) {
       if (!(size == 24 && riffSize <= l.dataStart)) l.set_audio_bytes(size - 24);
       return l;
     }
-    if (held + whole > kMaxHeadBytes) {
-      l.lost.push_back(format("the %s chunk (%llu bytes, more than the tool holds)", id_name(h, 16).c_str(),
-                              (unsigned long long)size));
+    if (beyond_hold(l, held, whole, id_name(h, 16), size)) {
       at += whole;
       continue;
     }
@@ -197,9 +205,7 @@ Layout aiff(const ReadAt &read, const unsigned char *m) {
       if (!unknown && size >= 8 + offset) l.set_audio_bytes(size - 8 - offset);
       return l;
     }
-    if (held + whole > kMaxHeadBytes) {
-      l.lost.push_back(format("the %s chunk (%llu bytes, more than the tool holds)", id_name(h, 4).c_str(),
-                              (unsigned long long)size));
+    if (beyond_hold(l, held, whole, id_name(h, 4), size)) {
       at += whole;
       continue;
     }
