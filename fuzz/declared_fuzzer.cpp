@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       dcr_filter::read_tail(fromStream, after, size % 2 == 0);
       size_t inTail = 0;
       for (const std::string &c : fromStream.tail) inTail += c.size();
-      if (inTail > after.size()) fail("more chunk bytes after the audio than there are");
+      // (The last chunk may come without its pad byte, which the reader puts in.)
+      if (inTail > after.size() + 1) fail("more chunk bytes after the audio than there are");
     }
   }
 
