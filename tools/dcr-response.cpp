@@ -6,7 +6,7 @@
 //
 //   dcr-response OUTDIR     writes CSV files into OUTDIR (tools/plot-response.gp plots them)
 //   dcr-response --integration
-//                           prints the README's integration tables: the DC the 16-bit path leaves
+//                           prints the integration tables of docs/integrators.md: the DC the 16-bit path leaves
 //                           against 16-bit samples widened into DCR_Process_24, and the offset
 //                           that passes after DCR_ReConfig
 #include <errno.h>

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: Apache-2.0
 # The Android NDK's compile and link flags for ANDROID_STL=none, emulated on the host compiler, so
-# that the README's NDK command is known to configure and build: no C++ headers (-nostdinc++), no
+# that the NDK command of docs/android.md is known to configure and build: no C++ headers (-nostdinc++), no
 # undefined symbols at link time, and a cross build (CMAKE_SYSTEM_NAME set), so that the project
 # builds for a target it cannot run. The NDK also links with -nostdlib++, which gcc lacks; the
 # library links with the C driver anyway.

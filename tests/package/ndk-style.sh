@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# Runs the README's NDK command with the NDK's flags emulated on the host compiler
+# Runs the NDK command of docs/android.md with the NDK's flags emulated on the host compiler
 # (ndk-style.cmake in place of the NDK's toolchain file, which is not on this machine), then checks
 # that only the library was built and what it needs.
 # Usage: ndk-style.sh SOURCE_DIR WORK_DIR
@@ -9,7 +9,7 @@ src=$(cd "$1" && pwd) work=$2
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 rm -rf "$work"
-# The options are the README's.
+# The options are those of docs/android.md.
 cmake -S "$src" -B "$work" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/ndk-style.cmake" \
   -DCMAKE_BUILD_TYPE=Release \
   -DDCR_BUILD_TESTS=OFF -DDCR_BUILD_EXAMPLES=OFF -DDCR_BUILD_BENCH=OFF -DDCR_BUILD_TOOLS=OFF \

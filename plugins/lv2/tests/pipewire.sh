@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# The README's PipeWire filter-chain recipes, as written, in a private PipeWire daemon:
-#   - each recipe (stereo, then mono fed by a stereo microphone) is taken from the README and put
-#     where the README says; the daemon and WirePlumber run with a runtime, configuration and
+# The PipeWire filter-chain recipes of docs/lv2.md, as written, in a private PipeWire daemon:
+#   - each recipe (stereo, then mono fed by a stereo microphone) is taken from docs/lv2.md and put
+#     where the page says; the daemon and WirePlumber run with a runtime, configuration and
 #     state directory of their own under a temporary directory, no D-Bus, no sound devices (the
 #     ALSA, V4L2 and camera monitors are off), so no service or device of the machine is touched;
 #   - a virtual stereo source stands for the default microphone; pw-play feeds it a WAV with a DC
@@ -11,7 +11,7 @@
 #     after the tone exactly zero;
 #   - with LV2_PATH pointing at an empty directory the daemon still starts, without the new source.
 # Works as root and as a user.
-# Usage: pipewire.sh README LV2_DIR     (LV2_DIR holds dcr.lv2, e.g. build/host/lv2)
+# Usage: pipewire.sh PAGE LV2_DIR     (LV2_DIR holds dcr.lv2, e.g. build/host/lv2)
 set -euo pipefail
 readme=$1
 dir=$(cd "$2" && pwd)
@@ -30,7 +30,7 @@ stop() {
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
 }
 
-# The recipes: the indented context.modules blocks of the README's PipeWire paragraphs, and the
+# The recipes: the indented context.modules blocks of the page's PipeWire paragraphs, and the
 # file they go in (a path under ~/.config).
 awk -v out="$work/recipe" '
   /^\*\*PipeWire\*\*/ { on = 1 } /^\*\*In a DAW\*\*/ { on = 0 }
@@ -39,9 +39,9 @@ awk -v out="$work/recipe" '
   copy && /^\]$/ { copy = 0 }' "$readme"
 conf=$(sed -n '/^\*\*PipeWire\*\*/,/^\*\*In a DAW\*\*/p' "$readme" |
   grep -o '`~/\.config/pipewire/[^`]*\.conf`' | head -n1 | tr -d '`')
-[ -n "$conf" ] || fail "the README names no configuration file for the recipe"
+[ -n "$conf" ] || fail "the page names no configuration file for the recipe"
 [ -f "$work/recipe-1.conf" ] && [ -f "$work/recipe-2.conf" ] && [ ! -f "$work/recipe-3.conf" ] ||
-  fail "the README's PipeWire paragraphs hold not exactly two filter-chain blocks"
+  fail "the page's PipeWire paragraphs hold not exactly two filter-chain blocks"
 grep -q '"urn:dcr:lv2:stereo"' "$work/recipe-1.conf" || fail "the first recipe is not the stereo one"
 grep -q '"urn:dcr:lv2:mono"' "$work/recipe-2.conf" || fail "the second recipe is not the mono one"
 
