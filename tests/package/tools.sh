@@ -4,16 +4,17 @@
 # dcr-response and dcr-conformance (those named) in bin/, each running from there, and each with a manual page
 # in share/man/man1 that man renders and groff finds nothing to warn about, and that names every
 # option the tool's own usage text lists.
-# Usage: tools.sh BUILD_DIR WORK_DIR TOOL...
+# Usage: tools.sh BUILD_DIR WORK_DIR LIB_DIR TOOL...   (LIB_DIR as configured)
 set -euo pipefail
-build=$1 work=$2
-shift 2
+build=$1 work=$2 libdir=$3
+shift 3
 fail() { echo "FAIL: $*" >&2; exit 1; }
 rm -rf "$work"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 bin=$prefix/bin man1=$prefix/share/man/man1
-export LD_LIBRARY_PATH=$prefix/lib
+case $libdir in /*) ;; *) libdir=$prefix/$libdir ;; esac
+export LD_LIBRARY_PATH=$libdir
 # usage TOOL: the tool's usage text (--help where it has one, else what a wrong call prints)
 usage() {
   case $1 in
