@@ -76,14 +76,7 @@ grep -q 'INTERFACE_LINK_LIBRARIES "dcr::dcr_shared"' "$work/exporting-prefix/lib
 echo "-- FetchContent from a git clone, static"
 repo=$work/repo
 mkdir -p "$repo"
-if git -C "$src" rev-parse --git-dir >/dev/null 2>&1; then
-  # This tree as it is now, committed or not, without what git ignores.
-  git -C "$src" ls-files -co --exclude-standard -z | while IFS= read -r -d '' f; do
-    [ -e "$src/$f" ] && mkdir -p "$repo/$(dirname "$f")" && cp -p "$src/$f" "$repo/$f"
-  done
-else
-  tar -C "$src" --exclude='./build*' --exclude=./out -cf - . | tar -C "$repo" -xf -
-fi
+"$here/tracked-sources.sh" "$src" "$repo"
 git -C "$repo" init -q -b main
 git -C "$repo" add -A
 git -C "$repo" -c user.name=dcr -c user.email=dcr@localhost commit -q -m snapshot
