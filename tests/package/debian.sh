@@ -4,8 +4,9 @@
 # debian/ directory written beside them (the tree ships none), `dpkg-buildpackage -us -uc -b`
 # with a plain `dh $@` (dh's defaults: CMAKE_INSTALL_PREFIX=/usr, the multiarch library directory,
 # CMAKE_BUILD_TYPE=None, the hardening flags, parallel make and ctest with every test), then
-# lintian on the result with no error and no warning. The overrides below are for what is only
-# this throwaway debian/ directory's doing, each with its reason.
+# lintian on the result with no error and no warning. (Lintian finds nothing at those levels that
+# is only this throwaway debian/ directory's doing, so it carries no overrides: a tag that is
+# belongs in a debian/PACKAGE.lintian-overrides written here, with its reason.)
 # Usage: debian.sh SOURCE_DIR WORK_DIR [JOBS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -99,22 +100,6 @@ printf 'usr/lib/*/lv2\n' >"$d/dcr-lv2.install"
 # The upstream tree installs its licence and notice into /usr/share/doc/dcr; the packages carry
 # them as debian/copyright does.
 printf 'usr/share/doc/dcr\n' >"$d/not-installed"
-# Overrides: what is the throwaway debian/ directory's doing, not the tree's.
-cat >"$d/source/lintian-overrides" <<'OV'
-# The test's changelog entry closes no bug report: there is none for a throwaway package.
-dcr source: initial-upload-closes-no-bugs
-OV
-for p in libdcr1 libdcr-dev dcr-tools libasound2-plugin-dcr dcr-lv2; do
-  cat >"$d/$p.lintian-overrides" <<OV
-# The test's changelog entry closes no bug report: there is none for a throwaway package.
-$p: initial-upload-closes-no-bugs
-OV
-done
-cat >>"$d/libdcr1.lintian-overrides" <<'OV'
-# A symbols file is the distribution's to keep, not the test's.
-libdcr1: no-symbols-control-file *
-OV
-
 # dh builds and tests in parallel; JOBS caps it (the machine may be shared).
 export DEB_BUILD_OPTIONS="parallel=${3:-$(nproc)}"
 echo "building the package (dpkg-buildpackage -us -uc -b, dh \$@, $DEB_BUILD_OPTIONS)"

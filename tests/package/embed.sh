@@ -7,7 +7,7 @@
 #      installed program runs on it;
 #   2. the same with dcr's tests switched on (its GoogleTest must not clash with the parent's gtest);
 #   3. a parent that exports a library of its own linking dcr::dcr, built with a warning dcr's code
-#      gives (-Wuseless-cast): it configures, and dcr's build only warns (DCR_WERROR is off when
+#      gives (gcc's -Wuseless-cast, clang's -Wpadded): it configures, and dcr's build only warns (DCR_WERROR is off when
 #      embedded);
 #   4. FetchContent from a git clone of this tree, with BUILD_SHARED_LIBS=OFF, the parent exporting
 #      its library again: nothing of dcr is installed.
@@ -64,12 +64,18 @@ cmake -S "$here/parent" -B "$work/with-tests" "${compilers[@]}" -DDCR_SOURCE="$s
   { cat "$work/with-tests.log" >&2; fail "with dcr's tests on, the parent does not configure"; }
 echo "configures"
 
-echo "-- a parent exporting a target that links dcr::dcr, with -Wuseless-cast of its own"
+# A warning dcr's code gives with this compiler, and the words it is reported with.
+if "$cxx" --version 2>/dev/null | grep -qi clang; then
+  extra_warning=-Wpadded warning_text='warning: padding'
+else
+  extra_warning=-Wuseless-cast warning_text='warning: useless cast'
+fi
+echo "-- a parent exporting a target that links dcr::dcr, with $extra_warning of its own"
 build_and_check exporting "dcr/libdcr.so.1.0.0 libgtest.a libparent_lib.a parent_consumer tests " \
   "bin/parent_consumer lib/cmake/parent/parentTargets-noconfig.cmake lib/cmake/parent/parentTargets.cmake lib/libdcr.so.1 lib/libdcr.so.1.0.0 lib/libparent_lib.a share/doc/dcr/LICENSE share/doc/dcr/NOTICE " \
-  -DDCR_SOURCE="$src" -DPARENT_EXPORT=ON -DCMAKE_CXX_FLAGS=-Wuseless-cast
-grep -q 'warning: useless cast' "$work/exporting.log" ||
-  fail "exporting: dcr's code gave no -Wuseless-cast warning, so the case shows nothing"
+  -DDCR_SOURCE="$src" -DPARENT_EXPORT=ON -DCMAKE_CXX_FLAGS=$extra_warning
+grep -q "$warning_text" "$work/exporting.log" ||
+  fail "exporting: dcr's code gave no $extra_warning warning, so the case shows nothing"
 grep -q 'INTERFACE_LINK_LIBRARIES "dcr::dcr_shared"' "$work/exporting-prefix/lib/cmake/parent/parentTargets.cmake" ||
   fail "exporting: the parent's export does not name dcr::dcr_shared"
 
