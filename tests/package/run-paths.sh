@@ -77,7 +77,7 @@ for d in . tools plugins/alsa plugins/alsa/installed plugins/alsa/tests plugins/
   tools/installed conformance conformance/installed tests examples bench fuzz python; do
   [ -d "$build/$d" ] || continue
   while IFS= read -r -d '' f; do
-    is_elf "$f" && check "$f" no
+    if is_elf "$f"; then check "$f" no; fi
   done < <(find "$build/$d" -maxdepth 1 -type f \( -name '*.so*' -o -perm -u+x \) -print0)
 done
 in_build=$checked
@@ -86,7 +86,7 @@ in_build=$checked
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 checked=0
 while IFS= read -r -d '' f; do
-  is_elf "$f" && check "$f" yes
+  if is_elf "$f"; then check "$f" yes; fi
 done < <(find "$prefix" -type f -print0)
 [ "$checked" -gt 0 ] || fail "the install holds no program or library"
 echo "run paths: $in_build files in the build tree, $checked installed"
