@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// The tools' N-channel runner (tools/channels.h): every channel of a 3..8-channel stream equals a
+// The hosts' N-channel runner (host/channels.h): every channel of a 3..8-channel stream equals a
 // mono run of the library over the same blocks, interleaved (in place and not) and held apart;
 // mono and stereo equal one instance; on every entry point. Each channel goes in and out of sound
 // at its own times, so that each one's silence tail and idle bypass run at other blocks than its
@@ -14,8 +14,8 @@
 
 #include "dcr.h"
 
-using dcr_tools::Call;
-using dcr_tools::Channels;
+using dcr_host::Call;
+using dcr_host::Channels;
 
 namespace {
 
@@ -154,7 +154,7 @@ void check(Call call, int channels, bool inPlace) {
 
 TEST(Channels, EachChannelIsAMonoRunAndStereoOneInstance) {
   for (Call call : {Call::Pcm16, Call::FirstOrder32, Call::HighPrecision32})
-    for (int channels = 1; channels <= dcr_tools::kMaxChannels; ++channels)
+    for (int channels = 1; channels <= dcr_host::kMaxChannels; ++channels)
       for (bool inPlace : {true, false}) {
         if (call == Call::Pcm16) {
           check<int16_t>(call, channels, inPlace);

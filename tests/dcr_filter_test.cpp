@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "../tools/float_words.h"
+#include "float_words.h"
 #include "dcr.h"
 #include "long_stream.h"
 

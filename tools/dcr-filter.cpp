@@ -66,7 +66,7 @@ void print_summary(const SoundIn &in, const RunResult &r, Route route, size_t bl
             (unsigned long long)n.tail, (unsigned long long)n.bypassed);
   }
   fputs("(levels as fractions of full scale)\n", stderr);
-  if (route == Route::Pcm16 && dcLeft)
+  if (route.call == dcr_host::Call::Pcm16 && dcLeft)
     fputs("most of the DC is left: the 16-bit path keeps offsets below about 4096 (-18 dBFS); "
           "--path first-order removes them\n", stderr);
 }
@@ -93,7 +93,7 @@ int filter(const std::vector<std::string> &args) {
     return 0;
   }
   SoundIn in(o);
-  const Route route = choose_route(in.sample(), o.path, in.rate());
+  const Route route = route_for(in.sample(), o.path, in.rate());
   const size_t blockFrames = block_frames(o.blockMs, in.rate(), in.channels(), route);
   Output out(o.out, o.raw, in.identity());
   RunResult result = [&] {

@@ -14,7 +14,7 @@
 //   S24     24 bits in the low three bytes of 32; the top byte is ignored. Widened to the word
 //           x * 2^8, filtered as S32, and brought back as clamp24(floor((y + 2^7) / 2^8)) (rounded
 //           half up, saturated), written sign-extended into the 32-bit container.
-//   FLOAT   the conversion every dcr tool uses (float_words.h), then as S32.
+//   FLOAT   the conversion every dcr host uses (float_words.h), then as S32.
 // Every path takes the formats dcr-filter takes on it: `path 16` S16 only, the others all four; a
 // format the plugin does not offer is left to negotiation (a `plug` in front converts). The slave runs in the client's format and channel count; hw_params
 // checks that it does.
@@ -50,14 +50,14 @@
 
 #include "channels.h"
 #include "dcr.h"
-#include "float_words.h"
+#include "route.h"
+#include "samples.h"
 
 namespace {
 
-using dcr_tools::Call;
-using dcr_tools::Channels;
-
-enum class Path { Auto, Pcm16, FirstOrder, HighPrecision };
+using dcr_host::Call;
+using dcr_host::Channels;
+using dcr_host::Path;
 enum class Form { S16, S32, S24, Float };
 
 struct Dcr {
@@ -85,36 +85,15 @@ bool form_of(snd_pcm_format_t f, Form &form) {
   }
 }
 
+// The hosts' rule (route.h); the format list keeps path 16 to S16, so every pair here has a call.
 Call call_for(Path path, Form form, unsigned rate) {
-  if (form == Form::S16) {
-    // As dcr-filter takes 16-bit input: the 16-bit call up to 48000 Hz (at any rate on path 16),
-    // otherwise widened into the 32-bit call of the path or the rate.
-    if (path == Path::Pcm16 || (path == Path::Auto && rate <= 48000)) return Call::Pcm16;
-    return path == Path::FirstOrder ? Call::FirstOrder32 : Call::HighPrecision32;
-  }
-  if (path == Path::FirstOrder) return Call::FirstOrder32;
-  if (path == Path::HighPrecision) return Call::HighPrecision32;
-  return rate > 48000 ? Call::HighPrecision32 : Call::FirstOrder32;
+  dcr_host::Route r{Call::Pcm16, false};
+  dcr_host::choose_route(form == Form::S16 ? dcr_host::Samples::Pcm16 : dcr_host::Samples::Words, path, rate, &r);
+  return r.call;
 }
 
-// Sample conversions between the client's form and the library's. The words are built in
-// unsigned arithmetic where a shift could leave the signed range.
-int32_t word_of_s16(int16_t s) { return int32_t(uint32_t(int32_t(s)) << 16); }
-int32_t word_of_s24(int32_t container) { return int32_t(uint32_t(container) << 8); }
-int32_t word_of_float(float x) {
-  dcr_word_fate fate;
-  return dcr_word_from_float(double(x), &fate);
-}
-// floor((y + 2^15) / 2^16), saturated at the top (the bottom cannot be passed): as dcr-filter.
-int16_t s16_of_word(int32_t y) {
-  const int64_t v = (int64_t(y) + 32768) >> 16;
-  return int16_t(v > 32767 ? 32767 : v);
-}
-int32_t s24_of_word(int32_t y) {
-  const int64_t v = (int64_t(y) + 128) >> 8;
-  return int32_t(v > 8388607 ? 8388607 : v);
-}
-float float_of_word(int32_t y) { return float(dcr_float_from_word(y)); }
+// The client's samples into the library's words and back (samples.h).
+int32_t word_of_float(float x) { return dcr_host::word_of_float(double(x)); }
 
 // Where channel c's sample of frame `offset` lives, and the bytes between frames.
 struct Lane {
@@ -197,10 +176,10 @@ void gather_piece(Dcr &d, const snd_pcm_channel_area_t *src, snd_pcm_uframes_t o
       if (d.call == Call::Pcm16)
         gather<int16_t, int16_t, same<int16_t>>(d, src, off, n);
       else
-        gather<int16_t, int32_t, word_of_s16>(d, src, off, n);
+        gather<int16_t, int32_t, dcr_host::word_of_pcm16>(d, src, off, n);
       break;
     case Form::S32: gather<int32_t, int32_t, same<int32_t>>(d, src, off, n); break;
-    case Form::S24: gather<int32_t, int32_t, word_of_s24>(d, src, off, n); break;
+    case Form::S24: gather<int32_t, int32_t, dcr_host::word_of_s24_in_32>(d, src, off, n); break;
     case Form::Float: gather<float, int32_t, word_of_float>(d, src, off, n); break;
   }
 }
@@ -211,11 +190,11 @@ void scatter_piece(Dcr &d, const snd_pcm_channel_area_t *dst, snd_pcm_uframes_t 
       if (d.call == Call::Pcm16)
         scatter<int16_t, int16_t, same<int16_t>>(d, dst, off, n);
       else
-        scatter<int32_t, int16_t, s16_of_word>(d, dst, off, n);
+        scatter<int32_t, int16_t, dcr_host::pcm16_of_word>(d, dst, off, n);
       break;
     case Form::S32: scatter<int32_t, int32_t, same<int32_t>>(d, dst, off, n); break;
-    case Form::S24: scatter<int32_t, int32_t, s24_of_word>(d, dst, off, n); break;
-    case Form::Float: scatter<int32_t, float, float_of_word>(d, dst, off, n); break;
+    case Form::S24: scatter<int32_t, int32_t, dcr_host::s24_in_32_of_word>(d, dst, off, n); break;
+    case Form::Float: scatter<int32_t, float, dcr_host::float_of_word>(d, dst, off, n); break;
   }
 }
 
@@ -270,7 +249,7 @@ int dcr_hw_params(snd_pcm_extplug_t *ext, snd_pcm_hw_params_t *params) {
     return -EINVAL;
   }
   Form form;
-  if (!form_of(ext->format, form) || ext->channels < 1 || ext->channels > unsigned(dcr_tools::kMaxChannels)) {
+  if (!form_of(ext->format, form) || ext->channels < 1 || ext->channels > unsigned(dcr_host::kMaxChannels)) {
     SNDERR("dcr: %s with %u channels is not a format the plugin takes", snd_pcm_format_name(ext->format),
            ext->channels);
     return -EINVAL;
@@ -335,20 +314,12 @@ const snd_pcm_extplug_callback_t kCallbacks = {
 int parse_path(snd_config_t *n, Path &path) {
   char *s = nullptr;
   if (snd_config_get_ascii(n, &s) < 0) {
-    SNDERR("dcr: path must be auto, 16, first-order or high-precision");
+    SNDERR("dcr: path must be %s", dcr_host::kPathChoices);
     return -EINVAL;
   }
   int err = 0;
-  if (strcmp(s, "auto") == 0)
-    path = Path::Auto;
-  else if (strcmp(s, "16") == 0)
-    path = Path::Pcm16;
-  else if (strcmp(s, "first-order") == 0)
-    path = Path::FirstOrder;
-  else if (strcmp(s, "high-precision") == 0)
-    path = Path::HighPrecision;
-  else {
-    SNDERR("dcr: path must be auto, 16, first-order or high-precision, not '%s'", s);
+  if (!dcr_host::parse_path(s, &path)) {
+    SNDERR("dcr: path must be %s, not '%s'", dcr_host::kPathChoices, s);
     err = -EINVAL;
   }
   free(s);
@@ -408,7 +379,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(dcr) {
   else
     err = snd_pcm_extplug_set_param_list(&d->ext, SND_PCM_EXTPLUG_HW_FORMAT, 4, kAll);
   if (err >= 0)
-    err = snd_pcm_extplug_set_param_minmax(&d->ext, SND_PCM_EXTPLUG_HW_CHANNELS, 1, unsigned(dcr_tools::kMaxChannels));
+    err = snd_pcm_extplug_set_param_minmax(&d->ext, SND_PCM_EXTPLUG_HW_CHANNELS, 1, unsigned(dcr_host::kMaxChannels));
   if (err < 0) {
     snd_pcm_extplug_delete(&d->ext);  // calls dcr_close
     return err;

@@ -2,14 +2,14 @@
 // The LV2 plugins of the dcr.lv2 bundle: DC removal on float audio, mono and stereo, through the
 // library's own processing calls.
 //
-// Samples cross between the host's floats and the library's integers by the conversion every
-// dcr tool uses (float_words.h):
+// Samples cross between the host's floats and the library's integers by the conversions every
+// dcr host uses (samples.h, float_words.h):
 //   first-order, high-precision   word = clamp32(round(x * 2^31)), NaN -> 0;  y = word / 2^31
 //   16-bit                        the word as above, then s = clamp16(floor((word + 2^15) / 2^16))
 //                                 (the word rounded half up to its top 16 bits);  y = s / 32768
-// The `path` control picks the processing call: 0 auto (first-order up to 48000 Hz, high-precision
-// above), 1 16-bit (DCR_Process), 2 first-order (DCR_Process_24), 3 high-precision
-// (DCR_Process_24_High_Precision). When the call it selects changes, the instance is re-opened
+// The `path` control picks the path: 0 auto, 1 16-bit, 2 first-order, 3 high-precision, and the
+// hosts' rule (route.h) the call: auto is first-order up to 48000 Hz and high-precision above; 16
+// narrows the floats to 16-bit samples for DCR_Process, at any rate. When the call it selects changes, the instance is re-opened
 // before the next block, so that each call starts from its own cleared history.
 //
 // Blocks: the library judges silence per call. The mono plugin converts in place in the host's
@@ -32,7 +32,8 @@
 #include <string.h>
 
 #include "dcr.h"
-#include "float_words.h"
+#include "route.h"
+#include "samples.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ constexpr uint32_t kMostStereoFrames = 1u << 20;
 // One library call takes at most DCR_MAX_BLOCK_BYTES bytes: the mono plugin's piece in words.
 constexpr uint32_t kMostMonoFrames = DCR_MAX_BLOCK_BYTES / sizeof(int32_t);
 
-enum class Call { Pcm16, FirstOrder, HighPrecision };
+using dcr_host::Call;
 
 struct Plugin {
   alignas(DCR_INSTANCE_ALIGN) unsigned char instance[DCR_INSTANCE_BYTES];
@@ -60,13 +61,22 @@ struct Plugin {
   uint32_t workFrames;
 };
 
-// The call a `path` control value selects: the nearest of 0..3, anything else (NaN too) is auto.
-Call call_for(const float *path, uint32_t rate) {
+// The path a `path` control value selects: the nearest of 0..3, anything else (NaN too) is auto.
+dcr_host::Path path_of(const float *path) {
   const float v = path != nullptr ? *path : 0.0f;
-  if (v >= 0.5f && v < 1.5f) return Call::Pcm16;
-  if (v >= 1.5f && v < 2.5f) return Call::FirstOrder;
-  if (v >= 2.5f && v < 3.5f) return Call::HighPrecision;
-  return rate > 48000 ? Call::HighPrecision : Call::FirstOrder;
+  if (v >= 0.5f && v < 1.5f) return dcr_host::Path::Pcm16;
+  if (v >= 1.5f && v < 2.5f) return dcr_host::Path::FirstOrder;
+  if (v >= 2.5f && v < 3.5f) return dcr_host::Path::HighPrecision;
+  return dcr_host::Path::Auto;
+}
+
+// The call for that path: the floats are 16-bit samples on path 16 and words on the others.
+Call call_for(const float *control, uint32_t rate) {
+  const dcr_host::Path path = path_of(control);
+  dcr_host::Route r{Call::Pcm16, false};
+  dcr_host::choose_route(path == dcr_host::Path::Pcm16 ? dcr_host::Samples::Pcm16 : dcr_host::Samples::Words, path, rate,
+                         &r);
+  return r.call;
 }
 
 void reopen(Plugin &p, Call call) {
@@ -74,33 +84,21 @@ void reopen(Plugin &p, Call call) {
   p.call = call;
 }
 
-int32_t word_of(float x) {
-  dcr_word_fate fate;
-  return dcr_word_from_float(x, &fate);
-}
-
-int16_t pcm16_of(float x) {
-  // floor((word + 2^15) / 2^16) in non-negative arithmetic: word + 2^31 + 2^15 is below 2^33.
-  const int64_t biased = int64_t(word_of(x)) + 2147483648LL + 32768;
-  const int64_t s = (biased >> 16) - 32768;
-  return int16_t(s > 32767 ? 32767 : s);
-}
-
 template <typename Sample>
 Sample sample_of(float x);
 template <>
-int32_t sample_of<int32_t>(float x) { return word_of(x); }
+int32_t sample_of<int32_t>(float x) { return dcr_host::word_of_float(double(x)); }
 template <>
-int16_t sample_of<int16_t>(float x) { return pcm16_of(x); }
+int16_t sample_of<int16_t>(float x) { return dcr_host::pcm16_of_float(double(x)); }
 
-float float_of(int32_t word) { return float(dcr_float_from_word(word)); }
-float float_of(int16_t s) { return float(s) / 32768.0f; }
+float float_of(int32_t word) { return dcr_host::float_of_word(word); }
+float float_of(int16_t s) { return dcr_host::float_of_pcm16(s); }
 
 int32_t library_call(Plugin &p, int16_t *samples, uint32_t *inBytes, uint32_t *outBytes) {
   return DCR_Process(p.dcr, samples, inBytes, samples, outBytes);
 }
 int32_t library_call(Plugin &p, int32_t *samples, uint32_t *inBytes, uint32_t *outBytes) {
-  return p.call == Call::HighPrecision
+  return p.call == Call::HighPrecision32
              ? DCR_Process_24_High_Precision(p.dcr, samples, inBytes, samples, outBytes)
              : DCR_Process_24(p.dcr, samples, inBytes, samples, outBytes);
 }

@@ -3,7 +3,7 @@
 
 #include <stdlib.h>
 
-#include "../channels.h"
+#include "channels.h"
 #include "failure.h"
 
 namespace dcr_filter {
@@ -15,10 +15,10 @@ const char *const kUsage =
     "\n"
     "  --block-ms N          block length in milliseconds, above 0 and up to 10000 (default 10);\n"
     "                        silence is judged per block\n"
-    "  --path P              16, first-order or high-precision (default: first-order up to\n"
-    "                        48000 Hz, high-precision above); 16-bit input takes the 16-bit\n"
-    "                        filter up to 48000 Hz (at any rate with --path 16), and is widened\n"
-    "                        into the 32-bit filter otherwise\n"
+    "  --path P              auto (the default), 16, first-order or high-precision; auto\n"
+    "                        takes first-order up to 48000 Hz and high-precision above, and\n"
+    "                        16-bit input the 16-bit filter up to 48000 Hz (at any rate with\n"
+    "                        --path 16), widened into the 32-bit filter otherwise\n"
     "  --raw                 headerless input and output; needs --format, --channels, --rate\n"
     "  --format s16|s32      raw sample format (native byte order)\n"
     "  --channels N          raw channel count (1 to 8)\n"
@@ -83,15 +83,8 @@ Options parse_options(const std::vector<std::string> &args) {
         throw bad(format("--block-ms must be a number of milliseconds above 0 and up to 10000, not '%s'", s.c_str()));
     } else if (a == "--path") {
       const std::string &s = value();
-      if (s == "16") {
-        o.path = Path::Pcm16;
-      } else if (s == "first-order") {
-        o.path = Path::FirstOrder;
-      } else if (s == "high-precision") {
-        o.path = Path::HighPrecision;
-      } else {
-        throw bad(format("--path must be 16, first-order or high-precision, not '%s'", s.c_str()));
-      }
+      if (!dcr_host::parse_path(s.c_str(), &o.path))
+        throw bad(format("--path must be %s, not '%s'", dcr_host::kPathChoices, s.c_str()));
     } else if (a == "--raw") {
       o.raw = true;
     } else if (a == "--format") {
@@ -101,8 +94,8 @@ Options parse_options(const std::vector<std::string> &args) {
       formatGiven = true;
     } else if (a == "--channels") {
       const std::string &s = value();
-      if (!parse_decimal_integer(s, dcr_tools::kMaxChannels, n) || n < 1)
-        throw bad(format("--channels must be 1 to %d, not '%s'", dcr_tools::kMaxChannels, s.c_str()));
+      if (!parse_decimal_integer(s, dcr_host::kMaxChannels, n) || n < 1)
+        throw bad(format("--channels must be 1 to %d, not '%s'", dcr_host::kMaxChannels, s.c_str()));
       o.rawChannels = int(n);
     } else if (a == "--rate") {
       const std::string &s = value();

@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "route.h"
+
 namespace dcr_filter {
 
-enum class Path { Default, Pcm16, FirstOrder, HighPrecision };
+using dcr_host::Path;
 
 struct Options {
   std::string in, out;  // "-" is standard input / output
   double blockMs = 10;
-  Path path = Path::Default;
+  Path path = Path::Auto;
   bool raw = false;
   int rawSampleBytes = 0;  // 2 (s16) or 4 (s32)
   int rawChannels = 0;

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "../channels.h"
-#include "../float_words.h"
+#include "channels.h"
 #include "dcr.h"
 #include "failure.h"
 #include "pipeline.h"
+#include "samples.h"
 #include "workers.h"
 
 namespace dcr_filter {
@@ -22,7 +22,7 @@ namespace {
 // Chunks hold about a second of audio, and at most this many bytes of it in memory.
 constexpr size_t kChunkBytesCap = size_t(8) << 20;
 
-bool uses_words(Route r) { return r != Route::Pcm16; }
+bool uses_words(Route r) { return r.call != dcr_host::Call::Pcm16; }
 
 class Progress {
  public:
@@ -48,31 +48,22 @@ class Progress {
   int last_ = -1;
 };
 
-dcr_tools::Call call_of(Route r) {
-  switch (r) {
-    case Route::Pcm16: return dcr_tools::Call::Pcm16;
-    case Route::Pcm16Widened:
-    case Route::FirstOrder32: return dcr_tools::Call::FirstOrder32;
-    default: return dcr_tools::Call::HighPrecision32;  // HighPrecision32, Pcm16WidenedHigh
-  }
-}
-
 // Files with more than two channels, a chunk at a time: each channel's samples are gathered into a
 // plane of their own and run block by block through that channel's instance, the channels spread
 // over a few threads (each channel on one, in order); then the planes are interleaved back, each
 // thread a range of frames. The planes are allocated once, for the longest chunk.
 class SpreadChannels {
  public:
-  SpreadChannels(dcr_tools::Channels &dcr, dcr_tools::Call call, size_t chunkFrames, size_t blockFrames)
+  SpreadChannels(dcr_host::Channels &dcr, dcr_host::Call call, size_t chunkFrames, size_t blockFrames)
       : dcr_(dcr), call_(call), channels_(dcr.channels()), chunkFrames_(chunkFrames), blockFrames_(blockFrames),
-        planes_((size_t(channels_) * chunkFrames * dcr_tools::sample_bytes(call) + 3) / 4),
+        planes_((size_t(channels_) * chunkFrames * dcr_host::sample_bytes(call) + 3) / 4),
         workers_(team(channels_)), failed_(size_t(workers_.size())),
         parts_(size_t(workers_.size()), Levels(channels_, 1.0)) {}
 
   // `frames` interleaved frames at `lib`, in place. With `levels`, the output's levels are added
   // to it too, each thread taking those of the frames it interleaved (while they are in its cache).
   void process(void *lib, size_t frames, Levels *levels) {
-    if (call_ == dcr_tools::Call::Pcm16) {
+    if (call_ == dcr_host::Call::Pcm16) {
       run(static_cast<int16_t *>(lib), reinterpret_cast<int16_t *>(planes_.data()), frames, levels);
     } else {
       run(static_cast<int32_t *>(lib), reinterpret_cast<int32_t *>(planes_.data()), frames, levels);
@@ -103,7 +94,7 @@ class SpreadChannels {
 
   template <int N, class T>
   void run(T *lib, T *planes, size_t frames, Levels *levels) {
-    static_assert(dcr_tools::kMaxChannels == 8, "one case per channel count");
+    static_assert(dcr_host::kMaxChannels == 8, "one case per channel count");
     const size_t k = size_t(workers_.size()), stride = chunkFrames_;
     workers_.run([&](int w) {
       for (size_t c = size_t(w); c < size_t(N); c += k) {
@@ -136,8 +127,8 @@ class SpreadChannels {
       for (size_t c = 0; c < size_t(N); ++c) out[i * N + c] = planes[c * stride + i];
   }
 
-  dcr_tools::Channels &dcr_;
-  const dcr_tools::Call call_;
+  dcr_host::Channels &dcr_;
+  const dcr_host::Call call_;
   const int channels_;
   const size_t chunkFrames_, blockFrames_;
   std::vector<uint32_t> planes_;
@@ -146,34 +137,20 @@ class SpreadChannels {
   std::vector<Levels> parts_;  // each thread's share of the output's levels
 };
 
-int16_t narrow(int32_t y) {
-  const int64_t v = (int64_t(y) + 32768) >> 16;
-  return int16_t(v > 32767 ? 32767 : v);
-}
-
 }  // namespace
 
-Route choose_route(Sample sample, Path path, uint32_t rate) {
-  if (sample == Sample::Pcm16) {
-    if (path == Path::Pcm16) return Route::Pcm16;
-    if (path == Path::Default) return rate > 48000 ? Route::Pcm16WidenedHigh : Route::Pcm16;
-    return path == Path::FirstOrder ? Route::Pcm16Widened : Route::Pcm16WidenedHigh;
-  }
-  if (path == Path::Pcm16) throw Failure("--path 16 is for 16-bit input; 24-bit, 32-bit and float input have first-order and high-precision");
-  const bool high = path == Path::Default ? rate > 48000 : path == Path::HighPrecision;
-  return high ? Route::HighPrecision32 : Route::FirstOrder32;
+Route route_for(Sample sample, Path path, uint32_t rate) {
+  Route r{};
+  if (!dcr_host::choose_route(sample == Sample::Pcm16 ? dcr_host::Samples::Pcm16 : dcr_host::Samples::Words, path, rate, &r))
+    throw Failure("--path 16 is for 16-bit input; 24-bit, 32-bit and float input have first-order and high-precision");
+  return r;
 }
 
-bool widened16(Route r) { return r == Route::Pcm16Widened || r == Route::Pcm16WidenedHigh; }
-bool high_precision(Route r) { return r == Route::HighPrecision32 || r == Route::Pcm16WidenedHigh; }
-
 const char *route_name(Route r) {
-  switch (r) {
-    case Route::Pcm16: return "16-bit first-order";
-    case Route::Pcm16Widened: return "16-bit through 32-bit first-order";
-    case Route::Pcm16WidenedHigh: return "16-bit through 32-bit high-precision";
-    case Route::FirstOrder32: return "32-bit first-order";
-    default: return "32-bit high-precision";
+  switch (r.call) {
+    case dcr_host::Call::Pcm16: return "16-bit first-order";
+    case dcr_host::Call::FirstOrder32: return r.widened ? "16-bit through 32-bit first-order" : "32-bit first-order";
+    default: return r.widened ? "16-bit through 32-bit high-precision" : "32-bit high-precision";
   }
 }
 
@@ -189,111 +166,154 @@ size_t block_frames(double blockMs, uint32_t rate, int channels, Route route) {
 }
 
 RunResult::RunResult(int channels, uint32_t rate, Route r)
-    : in(channels, r == Route::Pcm16 ? 32768.0 : 2147483648.0),
-      out(channels, r == Route::Pcm16 || widened16(r) ? 32768.0 : 2147483648.0),
+    : in(channels, uses_words(r) ? 2147483648.0 : 32768.0),
+      out(channels, !uses_words(r) || r.widened ? 32768.0 : 2147483648.0),
       census(channels <= 2 ? 1 : size_t(channels), Census(rate)) {}
+
+namespace {
+
+// A chunk as read and written (with room for a trailing partial frame), and as 32-bit words
+// where the library sees another form.
+struct Chunk {
+  std::vector<uint64_t> io;
+  std::vector<int32_t> words;
+  size_t got = 0, partial = 0;
+};
+
+// The three stages of the block loop, one chunk at a time. Reading converts to the library's form
+// and takes the input's statistics; processing is the library alone; writing converts back and
+// takes the output's statistics. Each stage runs on its own thread (pipeline.h) and touches its
+// own part of the result.
+class BlockLoop {
+ public:
+  BlockLoop(SoundIn &in, SoundOut &out, Route route, size_t blockFrames, RunResult &res)
+      : in_(in), out_(out), route_(route), blockFrames_(blockFrames), res_(res), channels_(size_t(in.channels())),
+        ioFrameBytes_(in.sampleBytes() * channels_),
+        chunkFrames_(blockFrames * std::max<size_t>(1, std::min<size_t>(in.rate(), kChunkBytesCap / ioFrameBytes_) / blockFrames)),
+        converted_(route.widened || in.sample() == Sample::Float) {
+    if (!dcr_.open(in.channels(), in.rate()))
+      throw Failure(format("%d channels: the library runs 1 to %d", in.channels(), dcr_host::kMaxChannels));
+    if (channels_ > 2) spread_.reset(new SpreadChannels(dcr_, route.call, chunkFrames_, blockFrames));
+    // 16-bit output is the library's samples as they are: beyond stereo, processing takes its
+    // levels on its threads, off the writing thread.
+    outLevelsHere_ = spread_ && !uses_words(route);
+  }
+
+  // Four chunks in flight let the three stages overlap; a block longer than the cap gets one.
+  std::vector<Chunk> chunks() const {
+    std::vector<Chunk> chunks(chunkFrames_ * ioFrameBytes_ <= kChunkBytesCap ? 4 : 1);
+    for (Chunk &c : chunks) {
+      c.io.resize((chunkFrames_ * ioFrameBytes_ + ioFrameBytes_ + 7) / 8);
+      c.words.resize(converted_ ? chunkFrames_ * channels_ : 0);
+    }
+    return chunks;
+  }
+
+  // The next chunk of IN in the library's form; false at the end of IN.
+  bool read(Chunk &c) {
+    c.got = in_.read(c.io.data(), chunkFrames_, c.partial);
+    if (c.got == 0 && c.partial == 0) return false;
+    to_library(c);
+    count_input(c);
+    return true;
+  }
+
+  // One library call per block and instance, in place. A trailing partial frame stays where it
+  // is, as the library would copy it unchanged.
+  void process(Chunk &c) {
+    void *const lib = uses_words(route_) ? static_cast<void *>(lib32(c)) : static_cast<void *>(c.io.data());
+    if (spread_) return spread_->process(lib, c.got, outLevelsHere_ ? &res_.out : nullptr);
+    const size_t frameBytes = channels_ * dcr_host::sample_bytes(route_.call);
+    for (size_t at = 0;; at += blockFrames_) {
+      const size_t n = std::min(blockFrames_, c.got - at);
+      void *const p = static_cast<unsigned char *>(lib) + at * frameBytes;
+      if (!dcr_.process(route_.call, p, p, n, nullptr)) throw Failure(format("the library refused a block of %zu frames", n));
+      if (at + n == c.got) break;
+    }
+  }
+
+  // The chunk back in IN's form, with the output's statistics, ready for OUT.
+  void from_library(Chunk &c) {
+    const size_t samples = c.got * channels_;
+    int16_t *const io16 = reinterpret_cast<int16_t *>(c.io.data());
+    double *const ioDouble = reinterpret_cast<double *>(c.io.data());
+    int32_t *const words = lib32(c);
+    if (route_.widened) {
+      for (size_t i = 0; i < samples; ++i) io16[i] = dcr_host::pcm16_of_word(words[i]);
+      res_.out.add(io16, c.got);
+    } else if (in_.sample() == Sample::Float) {
+      res_.out.add(words, c.got);
+      for (size_t i = 0; i < samples; ++i) ioDouble[i] = dcr_host::double_of_word(words[i]);
+    } else if (!uses_words(route_)) {
+      if (!outLevelsHere_) res_.out.add(io16, c.got);
+    } else {
+      out_.round(words, samples);  // to the bits the file keeps (24-bit PCM), so the summary counts what is written
+      res_.out.add(words, c.got);
+    }
+  }
+
+ private:
+  int32_t *lib32(Chunk &c) const { return converted_ ? c.words.data() : reinterpret_cast<int32_t *>(c.io.data()); }
+
+  void to_library(Chunk &c) {
+    const size_t samples = c.got * channels_;
+    int32_t *const words = lib32(c);
+    if (route_.widened) {
+      const int16_t *const io16 = reinterpret_cast<const int16_t *>(c.io.data());
+      for (size_t i = 0; i < samples; ++i) words[i] = dcr_host::word_of_pcm16(io16[i]);
+    } else if (in_.sample() == Sample::Float) {
+      const double *const ioDouble = reinterpret_cast<const double *>(c.io.data());
+      for (size_t i = 0; i < samples; ++i) {
+        dcr_word_fate fate;
+        words[i] = dcr_host::word_of_float(ioDouble[i], &fate);
+        res_.fates.clipped += fate == DCR_WORD_CLIPPED;
+        res_.fates.nan += fate == DCR_WORD_NAN;
+      }
+    }
+  }
+
+  // The input's levels and the census, block by block and instance by instance as the library
+  // will see them.
+  void count_input(Chunk &c) {
+    const int16_t *const io16 = reinterpret_cast<const int16_t *>(c.io.data());
+    const int32_t *const words = lib32(c);
+    const bool pcm16 = !uses_words(route_);
+    Range each[dcr_host::kMaxChannels];
+    Range *const perChannel = res_.census.size() > 1 ? each : nullptr;
+    for (size_t at = 0; at < c.got; at += blockFrames_) {
+      const size_t n = std::min(blockFrames_, c.got - at);
+      const Range r = pcm16 ? res_.in.add(io16 + at * channels_, n, perChannel) : res_.in.add(words + at * channels_, n, perChannel);
+      for (size_t k = 0; k < res_.census.size(); ++k) {
+        const Range &q = perChannel ? each[k] : r;
+        res_.census[k].block(pcm16 ? q.min == 0 && q.max == 0 : q.min >= -65536 && q.max <= 65535, n);
+      }
+    }
+  }
+
+  SoundIn &in_;
+  SoundOut &out_;
+  const Route route_;
+  const size_t blockFrames_;
+  RunResult &res_;
+  const size_t channels_, ioFrameBytes_, chunkFrames_;
+  const bool converted_;
+  bool outLevelsHere_ = false;
+  dcr_host::Channels dcr_;
+  std::unique_ptr<SpreadChannels> spread_;
+};
+
+}  // namespace
 
 RunResult run(SoundIn &in, SoundOut &out, Route route, size_t blockFrames, bool progress,
               const std::function<void()> &afterChunk) {
-  const size_t channels = size_t(in.channels());
   RunResult res(in.channels(), in.rate(), route);
-
-  dcr_tools::Channels dcr;
-  if (!dcr.open(in.channels(), in.rate())) throw Failure(format("%d channels: the library runs 1 to %d", in.channels(), dcr_tools::kMaxChannels));
-  const dcr_tools::Call call = call_of(route);
-
-  const size_t ioFrameBytes = in.sampleBytes() * channels;
-  const size_t perChunk = std::max<size_t>(1, std::min<size_t>(in.rate(), kChunkBytesCap / ioFrameBytes) / blockFrames);
-  const size_t chunkFrames = perChunk * blockFrames;
-  const bool converted = widened16(route) || in.sample() == Sample::Float;
-  const size_t libSampleBytes = uses_words(route) ? 4 : 2;
-
-  // A chunk as read and written (with room for a trailing partial frame), and as 32-bit words
-  // where the library sees another form.
-  struct Chunk {
-    std::vector<uint64_t> io;
-    std::vector<int32_t> words;
-    size_t got = 0, partial = 0;
-  };
-  std::unique_ptr<SpreadChannels> spread;
-  if (channels > 2) spread.reset(new SpreadChannels(dcr, call, chunkFrames, blockFrames));
-  // 16-bit output is the library's samples as they are: beyond stereo, processing takes its
-  // levels on its threads, off the writing thread.
-  const bool outLevelsHere = spread && route == Route::Pcm16;
-  // Four chunks in flight let the three stages overlap; a block longer than the cap gets one.
-  std::vector<Chunk> chunks(chunkFrames * ioFrameBytes <= kChunkBytesCap ? 4 : 1);
-  for (Chunk &c : chunks) {
-    c.io.resize((chunkFrames * ioFrameBytes + ioFrameBytes + 7) / 8);
-    c.words.resize(converted ? chunkFrames * channels : 0);
-  }
-
-  // Reading converts to the library's form and takes the input's statistics; processing is the
-  // library alone; writing converts back and takes the output's statistics. Each runs on its own
-  // thread, each touches its own part of `res`.
+  BlockLoop loop(in, out, route, blockFrames, res);
+  std::vector<Chunk> chunks = loop.chunks();
   Progress bar(progress, in.declaredFrames() > int64_t(in.rate()) * 30 ? in.declaredFrames() : 0);
-  auto lib32_of = [&](Chunk &c) { return converted ? c.words.data() : reinterpret_cast<int32_t *>(c.io.data()); };
-  auto read = [&](Chunk &c) {
-    c.got = in.read(c.io.data(), chunkFrames, c.partial);
-    if (c.got == 0 && c.partial == 0) return false;
-    const size_t samples = c.got * channels;
-    int16_t *const io16 = reinterpret_cast<int16_t *>(c.io.data());
-    const double *const ioDouble = reinterpret_cast<const double *>(c.io.data());
-    int32_t *const lib32 = lib32_of(c);
-    if (widened16(route)) {
-      for (size_t i = 0; i < samples; ++i) lib32[i] = int32_t(io16[i]) * 65536;
-    } else if (in.sample() == Sample::Float) {
-      for (size_t i = 0; i < samples; ++i) {
-        dcr_word_fate fate;
-        lib32[i] = dcr_word_from_float(ioDouble[i], &fate);
-        res.fates.clipped += fate == DCR_WORD_CLIPPED;
-        res.fates.nan += fate == DCR_WORD_NAN;
-      }
-    }
-    // The input's levels and the census, block by block and instance by instance as the library
-    // will see them.
-    Range each[dcr_tools::kMaxChannels];
-    Range *const perChannel = res.census.size() > 1 ? each : nullptr;
-    for (size_t at = 0; at < c.got; at += blockFrames) {
-      const size_t n = std::min(blockFrames, c.got - at);
-      const bool pcm16 = route == Route::Pcm16;
-      const Range r = pcm16 ? res.in.add(io16 + at * channels, n, perChannel) : res.in.add(lib32 + at * channels, n, perChannel);
-      for (size_t k = 0; k < res.census.size(); ++k) {
-        const Range &q = perChannel ? each[k] : r;
-        res.census[k].block(pcm16 ? q.min == 0 && q.max == 0 : q.min >= -65536 && q.max <= 65535, n);
-      }
-    }
-    return true;
-  };
-  // One library call per block and instance, in place. A trailing partial frame stays where it
-  // is, as the library would copy it unchanged.
-  auto process = [&](Chunk &c) {
-    void *const lib = route == Route::Pcm16 ? static_cast<void *>(c.io.data()) : static_cast<void *>(lib32_of(c));
-    if (spread) return spread->process(lib, c.got, outLevelsHere ? &res.out : nullptr);
-    const size_t frameBytes = channels * libSampleBytes;
-    for (size_t at = 0;; at += blockFrames) {
-      const size_t n = std::min(blockFrames, c.got - at);
-      void *const p = static_cast<unsigned char *>(lib) + at * frameBytes;
-      if (!dcr.process(call, p, p, n, nullptr)) throw Failure(format("the library refused a block of %zu frames", n));
-      if (at + n == c.got) break;
-    }
-  };
+  auto read = [&](Chunk &c) { return loop.read(c); };
+  auto process = [&](Chunk &c) { loop.process(c); };
   auto write = [&](Chunk &c) {
-    const size_t samples = c.got * channels;
-    int16_t *const io16 = reinterpret_cast<int16_t *>(c.io.data());
-    double *const ioDouble = reinterpret_cast<double *>(c.io.data());
-    int32_t *const lib32 = lib32_of(c);
-    if (widened16(route)) {
-      for (size_t i = 0; i < samples; ++i) io16[i] = narrow(lib32[i]);
-      res.out.add(io16, c.got);
-    } else if (in.sample() == Sample::Float) {
-      res.out.add(lib32, c.got);
-      for (size_t i = 0; i < samples; ++i) ioDouble[i] = dcr_float_from_word(lib32[i]);
-    } else if (route == Route::Pcm16) {
-      if (!outLevelsHere) res.out.add(io16, c.got);
-    } else {
-      out.round(lib32, samples);  // to the bits the file keeps (24-bit PCM), so the summary counts what is written
-      res.out.add(lib32, c.got);
-    }
+    loop.from_library(c);
     out.write(c.io.data(), c.got, c.partial);
     afterChunk();
     res.frames += c.got;

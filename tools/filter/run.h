@@ -11,26 +11,17 @@
 #include <vector>
 
 #include "options.h"
+#include "route.h"
 #include "sound_io.h"
 #include "sound_out.h"
 #include "stats.h"
 
 namespace dcr_filter {
 
-// Which library call processes the samples, and in which form.
-enum class Route {
-  Pcm16,          // DCR_Process on the 16-bit samples
-  Pcm16Widened,   // 16-bit samples as words (x * 65536) through DCR_Process_24, rounded back
-  Pcm16WidenedHigh,  // the same through DCR_Process_24_High_Precision (16-bit above 48000 Hz)
-  FirstOrder32,   // DCR_Process_24
-  HighPrecision32 // DCR_Process_24_High_Precision
-};
-
-// 16-bit input takes DCR_Process up to 48000 Hz, for which it is designed, and is widened into
-// the high-precision call above; --path first-order or high-precision widens it at any rate.
-Route choose_route(Sample sample, Path path, uint32_t rate);
-bool widened16(Route r);       // 16-bit samples widened to words and rounded back
-bool high_precision(Route r);  // DCR_Process_24_High_Precision
+// Which library call processes the samples, and whether 16-bit samples are widened to words for
+// it: the hosts' one rule (route.h), with the tool's refusal of --path 16 for wider samples.
+using dcr_host::Route;
+Route route_for(Sample sample, Path path, uint32_t rate);
 const char *route_name(Route r);
 
 // Frames per library block for `blockMs` at `rate`; throws when that is under one frame or over

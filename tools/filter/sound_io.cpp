@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "../channels.h"
+#include "channels.h"
 #include "failure.h"
 #include "output.h"
 
@@ -221,8 +221,8 @@ void SoundIn::settle_layout(const Declared &declared) {
 }
 
 void SoundIn::describe(const SF_INFO &info) {
-  if (info.channels < 1 || info.channels > dcr_tools::kMaxChannels)
-    throw Failure(format("%s: %d channels; 1 to %d are supported", name_.c_str(), info.channels, dcr_tools::kMaxChannels));
+  if (info.channels < 1 || info.channels > dcr_host::kMaxChannels)
+    throw Failure(format("%s: %d channels; 1 to %d are supported", name_.c_str(), info.channels, dcr_host::kMaxChannels));
   if (info.samplerate <= 0) throw Failure(format("%s: a sample rate of %d Hz", name_.c_str(), info.samplerate));
   channels_ = info.channels;
   rate_ = uint32_t(info.samplerate);

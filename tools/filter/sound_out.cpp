@@ -11,6 +11,7 @@
 
 #include "failure.h"
 #include "output.h"
+#include "samples.h"
 
 namespace dcr_filter {
 namespace {
@@ -150,13 +151,7 @@ void SoundOut::open_own() {
 }
 
 void SoundOut::round(int32_t *words, size_t n) const {
-  if (wordBits_ >= 32 || sample_ != Sample::Word32) return;
-  const int shift = 32 - wordBits_;
-  const int64_t half = int64_t(1) << (shift - 1), top = (int64_t(1) << (wordBits_ - 1)) - 1, unit = int64_t(1) << shift;
-  for (size_t i = 0; i < n; ++i) {
-    const int64_t v = (int64_t(words[i]) + half) >> shift;  // floor, of a sum that cannot overflow
-    words[i] = int32_t((v > top ? top : v) * unit);
-  }
+  if (sample_ == Sample::Word32) dcr_host::round_words_to_bits(words, n, wordBits_);
 }
 
 void SoundOut::encode(const void *buf, size_t samples) {

@@ -149,7 +149,7 @@ Range accumulate16_lanes(const int16_t *s, size_t frames, ChannelSums *ch, Range
 // The channel count as a template argument, 1 to 8.
 template <class F>
 Range by_channels(int channels, F &&f) {
-  static_assert(dcr_tools::kMaxChannels == 8, "one case per channel count");
+  static_assert(dcr_host::kMaxChannels == 8, "one case per channel count");
   switch (channels) {
     case 1: return f(std::integral_constant<int, 1>());
     case 2: return f(std::integral_constant<int, 2>());

@@ -7,7 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "../channels.h"
+#include "channels.h"
 
 namespace dcr_filter {
 
@@ -47,7 +47,7 @@ class Levels {
   int channels_;
   double fullScale_;
   uint64_t frames_ = 0;
-  ChannelSums ch_[dcr_tools::kMaxChannels];
+  ChannelSums ch_[dcr_host::kMaxChannels];
 };
 
 // The library's idle / active / tail states mirrored from outside with the exported tail tables.

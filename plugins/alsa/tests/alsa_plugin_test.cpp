@@ -20,7 +20,7 @@
 
 namespace {
 
-using dcr_tools::Call;
+using dcr_host::Call;
 using Samples = std::vector<int16_t>;
 
 constexpr unsigned kRate = 48000;
@@ -109,7 +109,7 @@ Samples sound(size_t frames) {
 }
 
 // The library on frames [first, first + frames) in blocks of `block`, continuing `ch`.
-void expect_into(dcr_tools::Channels &ch, const Samples &s, size_t first, size_t frames, size_t block,
+void expect_into(dcr_host::Channels &ch, const Samples &s, size_t first, size_t frames, size_t block,
                  std::vector<unsigned char> &expected) {
   for (size_t at = 0; at < frames; at += block) {
     const size_t n = std::min(block, frames - at);
@@ -125,7 +125,7 @@ void expect_into(dcr_tools::Channels &ch, const Samples &s, size_t first, size_t
 TEST_F(AlsaPlugin, PrepareAndResetStartCleanPauseKeepsTheHistory) {
   open("life", SND_PCM_STREAM_PLAYBACK);
   const Samples s = sound(12 * kPeriod);
-  dcr_tools::Channels ref;
+  dcr_host::Channels ref;
   ASSERT_TRUE(ref.open(kChannels, kRate));
   std::vector<unsigned char> expected;
 
@@ -204,7 +204,7 @@ TEST_F(AlsaPlugin, WritesOfAnyLengthAreFilteredPeriodByPeriod) {
     ASSERT_EQ(snd_pcm_drain(pcm_), 0);
     snd_pcm_close(pcm_);
     pcm_ = nullptr;
-    dcr_tools::Channels ref;
+    dcr_host::Channels ref;
     ASSERT_TRUE(ref.open(kChannels, kRate));
     std::vector<unsigned char> expected;
     expect_into(ref, s, 0, frames, kPeriod, expected);
@@ -229,7 +229,7 @@ TEST_F(AlsaPlugin, NewHwParamsReopensForTheNewStream) {
   pcm_ = nullptr;
 
   std::vector<unsigned char> expected;
-  dcr_tools::Channels ref;
+  dcr_host::Channels ref;
   ASSERT_TRUE(ref.open(kChannels, kRate));
   expect_into(ref, s, 0, 4 * kPeriod, kPeriod, expected);
   ASSERT_TRUE(ref.open(1, 96000));

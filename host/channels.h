@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Interleaved audio of 1 to 8 channels through the library, the one way every host of it (the
-// tools, the plugins) runs more channels than the library's stereo. Mono and stereo go to one
+// tools, the plugins) runs more channels than the library's stereo: the N-channel runner. Mono and stereo go to one
 // instance, as the library takes them. From 3 channels on, each channel has a mono instance of its
 // own: its samples are gathered into a caller's scratch buffer, processed there in place by one
 // library call and scattered back, so every channel comes out exactly as a mono run of the library
@@ -9,24 +9,18 @@
 // Header-only, on the public interface (dcr.h) alone. Allocates nothing, throws nothing, makes no
 // system call; an object holds the instances' records (about 1 KiB) and no pointers to elsewhere
 // the caller would have to keep alive. Calls on one object must not overlap.
-#ifndef DCR_TOOLS_CHANNELS_H
-#define DCR_TOOLS_CHANNELS_H
+#ifndef DCR_HOST_CHANNELS_H
+#define DCR_HOST_CHANNELS_H
 
 #include <stddef.h>
 #include <stdint.h>
 
 #include "dcr.h"
+#include "route.h"
 
-namespace dcr_tools {
-
-// Which library call processes a block: DCR_Process on 16-bit samples, DCR_Process_24 or
-// DCR_Process_24_High_Precision on 32-bit words.
-enum class Call { Pcm16, FirstOrder32, HighPrecision32 };
+namespace dcr_host {
 
 constexpr int kMaxChannels = 8;
-
-// Bytes of one sample in the form `call` takes.
-constexpr size_t sample_bytes(Call call) { return call == Call::Pcm16 ? 2 : 4; }
 
 class Channels {
  public:
@@ -143,6 +137,6 @@ class Channels {
   int channels_ = 0;
 };
 
-}  // namespace dcr_tools
+}  // namespace dcr_host
 
 #endif
