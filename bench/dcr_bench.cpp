@@ -4,9 +4,13 @@
 // first-order filter: each output waits for the previous one), and a straightforward per-sample
 // second-order filter.
 //
+// The hosts' sample conversions (host/samples.h) run beside them: float to words and back, the
+// 16- and 24-bit widenings and narrowings, on 10 ms of 48 kHz stereo.
+//
 // Every case reports samples per second and ns per sample (a sample is one channel's value).
 #include <benchmark/benchmark.h>
 #include <stdint.h>
+#include <math.h>
 #include <string.h>
 
 #include <random>
@@ -15,6 +19,7 @@
 
 #include "dcr.h"
 #include "fixed_point.h"
+#include "samples.h"
 
 namespace {
 
@@ -196,6 +201,58 @@ void BM_StraightforwardSecondOrder(benchmark::State &state, int channels) {
   report(state, double(samples));
 }
 
+// Audio for the conversions: noise up to 1.2 of full scale (so a few samples clip), with a NaN, an
+// infinity and exact halves of a word among it.
+std::vector<double> float_audio(size_t samples) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(-1.2, 1.2);
+  std::vector<double> x(samples);
+  for (double &v : x) v = u(rng);
+  x[samples / 3] = NAN;
+  x[samples / 2] = INFINITY;
+  for (size_t i = 5; i < samples; i += 97) x[i] = (double(int32_t(rng() % 2000000)) + 0.5) / 2147483648.0;
+  return x;
+}
+
+enum class Conversion { FloatToWords, DoubleToWords, WordsToFloat, Pcm16Round, S24Round };
+const char *const kConversionNames[] = {"float_to_words", "double_to_words", "words_to_float", "words_to_pcm16",
+                                        "words_to_s24"};
+
+void BM_Convert(benchmark::State &state, Conversion c, size_t samples) {
+  const std::vector<double> x = float_audio(samples);
+  std::vector<float> f(samples);
+  std::vector<int32_t> w(samples);
+  std::vector<int16_t> s16(samples);
+  for (size_t i = 0; i < samples; ++i) {
+    f[i] = float(x[i]);
+    w[i] = dcr_host::word_of_float(x[i]);
+  }
+  for (auto _ : state) {
+    switch (c) {
+      case Conversion::FloatToWords:
+        for (size_t i = 0; i < samples; ++i) w[i] = dcr_host::word_of_float(double(f[i]));
+        break;
+      case Conversion::DoubleToWords:
+        for (size_t i = 0; i < samples; ++i) w[i] = dcr_host::word_of_float(x[i]);
+        break;
+      case Conversion::WordsToFloat:
+        for (size_t i = 0; i < samples; ++i) f[i] = dcr_host::float_of_word(w[i]);
+        break;
+      case Conversion::Pcm16Round:
+        for (size_t i = 0; i < samples; ++i) s16[i] = dcr_host::pcm16_of_word(w[i]);
+        break;
+      case Conversion::S24Round:
+        for (size_t i = 0; i < samples; ++i) w[i] = dcr_host::s24_in_32_of_word(w[i]);
+        break;
+    }
+    benchmark::DoNotOptimize(w.data());
+    benchmark::DoNotOptimize(f.data());
+    benchmark::DoNotOptimize(s16.data());
+    benchmark::ClobberMemory();
+  }
+  report(state, double(samples));
+}
+
 void register_all() {
   for (uint32_t frames : {240u, 4096u}) {
     for (int channels : {1, 2}) {
@@ -228,6 +285,10 @@ void register_all() {
   benchmark::RegisterBenchmark("bare_chain/32/stereo", BM_BareChain<int64_t, 2>);
   benchmark::RegisterBenchmark("straightforward_hp32/mono/4096", BM_StraightforwardSecondOrder, 1);
   benchmark::RegisterBenchmark("straightforward_hp32/stereo/4096", BM_StraightforwardSecondOrder, 2);
+  for (Conversion c : {Conversion::FloatToWords, Conversion::DoubleToWords, Conversion::WordsToFloat,
+                       Conversion::Pcm16Round, Conversion::S24Round})
+    benchmark::RegisterBenchmark((std::string("convert/") + kConversionNames[int(c)] + "/960").c_str(), BM_Convert, c,
+                                 size_t(960));
 }
 
 }  // namespace

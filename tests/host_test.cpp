@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "route.h"
 #include "samples.h"
@@ -237,4 +240,82 @@ TEST(HostSamples, FloatsRoundHalfAwayFromZeroAndClipToTheRails) {
   EXPECT_EQ(dcr_host::pcm16_of_float(-1.0), -32768);
   EXPECT_EQ(dcr_host::pcm16_of_float(0.5 / 32768.0), 1);  // half a 16-bit step rounds up
   EXPECT_EQ(dcr_host::pcm16_of_float(-0.5 / 32768.0), 0);
+}
+
+namespace {
+
+// The conversion as it was first written, on libm's round: what the faster form must give bit for
+// bit, fate included.
+int32_t word_by_round(double x, dcr_word_fate *fate) {
+  if (x != x) {
+    *fate = DCR_WORD_NAN;
+    return 0;
+  }
+  const double scaled = round(x * 2147483648.0);
+  if (scaled >= 2147483647.0) {
+    *fate = scaled > 2147483647.0 ? DCR_WORD_CLIPPED : DCR_WORD_IN_RANGE;
+    return INT32_MAX;
+  }
+  if (scaled <= -2147483648.0) {
+    *fate = scaled < -2147483648.0 ? DCR_WORD_CLIPPED : DCR_WORD_IN_RANGE;
+    return INT32_MIN;
+  }
+  *fate = DCR_WORD_IN_RANGE;
+  return int32_t(scaled);
+}
+
+// How many of `xs` convert otherwise than by round, reporting the first few.
+int disagreements(const std::vector<double> &xs) {
+  int bad = 0;
+  for (double x : xs) {
+    dcr_word_fate want = DCR_WORD_IN_RANGE, got = DCR_WORD_NAN;
+    const int32_t w = word_by_round(x, &want), g = dcr_host::word_of_float(x, &got);
+    if (w != g || want != got) {
+      if (++bad <= 5) ADD_FAILURE() << "x " << x << " (" << x * 2147483648.0 << " words): " << g << " fate " << got
+                                    << ", round gives " << w << " fate " << want;
+    }
+  }
+  return bad;
+}
+
+}  // namespace
+
+TEST(HostSamples, FloatConversionEqualsRoundOnEdgesAndRandomValues) {
+  std::vector<double> xs;
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double v : {0.0, -0.0, inf, -inf, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::max(),
+                   std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(), 5e-324, 1e-310})
+    for (double sign : {1.0, -1.0}) xs.push_back(sign * v);
+  // Every binary exponent a double has, at the power of two and one step either side of it.
+  for (int e = -1074; e <= 1023; ++e) {
+    const double p = ldexp(1.0, e);
+    for (double v : {p, nextafter(p, 0.0), nextafter(p, inf)})
+      for (double sign : {1.0, -1.0}) xs.push_back(sign * v);
+  }
+  // Halves of a word and their neighbours, across the whole range of words and at the rails.
+  std::mt19937_64 rng(2027);
+  std::vector<double> wholes = {0, 1, 2, 3, 1 << 20, 2147483646.0, 2147483647.0, 2147483648.0, -2147483647.0,
+                                -2147483648.0, -2147483649.0};
+  for (int i = 0; i < 20000; ++i) wholes.push_back(double(int64_t(rng() % 4294967297ull) - 2147483648ll));
+  for (double n : wholes) {
+    for (double s : {n, n + 0.5, n - 0.5}) {
+      for (double v : {s, nextafter(s, -inf), nextafter(s, inf)}) xs.push_back(v / 2147483648.0);
+    }
+  }
+  // Every float near full scale, as the plugins' float samples arrive.
+  for (float f = 0.99f; f <= 1.01f; f = nextafterf(f, 2.0f)) {
+    xs.push_back(double(f));
+    xs.push_back(-double(f));
+  }
+  // Random doubles: any bit pattern (every exponent, NaNs with payloads), and audio-like values.
+  std::uniform_real_distribution<double> audio(-1.5, 1.5);
+  for (int i = 0; i < 2000000; ++i) {
+    const uint64_t bits = rng();
+    double v;
+    memcpy(&v, &bits, sizeof v);
+    xs.push_back(v);
+    xs.push_back(audio(rng));
+    xs.push_back(double(float(audio(rng))));
+  }
+  EXPECT_EQ(disagreements(xs), 0);
 }
