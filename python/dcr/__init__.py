@@ -42,8 +42,10 @@ per channel, as dcr-filter and the plugins run them."""
 
 PATHS = ("auto", "16", "first-order", "high-precision")
 """The processing paths: "16" is DCR_Process on int16 samples, "first-order" DCR_Process_24 and
-"high-precision" DCR_Process_24_High_Precision on int32 words. "auto" picks the one dcr-filter
-picks: "16" for int16 samples, and for int32 words "first-order" up to 48000 Hz and
+"high-precision" DCR_Process_24_High_Precision on int32 words. "auto" takes the call dcr-filter
+takes: for int16 samples "16" up to 48000 Hz, and above that the samples widened to words
+(s * 65536) through "high-precision" and narrowed back as dcr-filter narrows them,
+clamp16(floor((y + 32768) / 65536)); for int32 words "first-order" up to 48000 Hz and
 "high-precision" above."""
 
 _CALLS = {"16": _lib.DCR_Process, "first-order": _lib.DCR_Process_24,
@@ -62,9 +64,9 @@ class Error(RuntimeError):
 
 
 def block_frames(rate, block_ms=10.0):
-    """Frames in a block of block_ms milliseconds at rate Hz, rounded as dcr-filter rounds."""
-    frames = float(rate) * float(block_ms) / 1000.0
-    whole = int(frames + 0.5) if frames >= 0 else -int(-frames + 0.5)
+    """Frames in a block of block_ms milliseconds at rate Hz, rounded as dcr-filter rounds: to
+    the nearest whole frame, a half to the even one (220.5 frames are 220)."""
+    whole = round(float(rate) * float(block_ms) / 1000.0)
     if whole < 1:
         raise ValueError("a block of %g ms is shorter than one frame at %s Hz" % (block_ms, rate))
     return whole
@@ -111,9 +113,10 @@ class Filter:
     and put back, so that every channel comes out as a mono Filter over the same blocks gives it
     (its silence tail and bypass are its own). rate: sample
     rate in Hz (11025 ... 192000 have settings of their own, others a fallback). path: see PATHS; with
-    "auto" the path is fixed by the sample type of the first block processed, until the next
-    reconfigure(). An instance is driven through one path only, so a block of the other sample
-    width is refused with TypeError.
+    "auto" the path (and, for int16 samples above 48000 Hz, their widening) is fixed by the sample
+    type of the first block processed, until the next reconfigure(). An instance is driven through
+    one path and one sample width only, so a block of the other sample width is refused with
+    TypeError.
 
     Calls on one Filter are serialised by a lock, as the library requires; different Filters
     run in parallel.
@@ -123,7 +126,7 @@ class Filter:
         self._channels = _integer("channels", channels, 1, MAX_CHANNELS)
         self._rate = _integer("rate", rate, 1, 0xFFFFFFFF)
         self._path = _check_path(path)
-        self._resolved = None if path == "auto" else path
+        self._settle_path(path)
         self._lock = threading.Lock()
         self._memory = []
         self._handles = []
@@ -199,7 +202,7 @@ class Filter:
             self._open_instances(channels, rate)
             self._handle = self._handles[0]
             self._channels, self._rate, self._path = channels, rate, path
-            self._resolved = None if path == "auto" else path
+            self._settle_path(path)
 
     def process(self, samples):
         """Filters one block with one library call; returns the output, same type and shape."""
@@ -258,16 +261,51 @@ class Filter:
             raise Error("the library refused a block of %d bytes on the %s path (returned %d)"
                         % (nbytes, self._resolved, done))
 
+    def _settle_path(self, path):
+        """The path and sample width as asked for; "auto" leaves both to the first block."""
+        self._resolved = None if path == "auto" else path
+        self._width = None if path == "auto" else _WIDTH[path]
+
     def _settle_width(self, width, what):
         """Fixes the path for "auto" by the sample width, or checks the width against it."""
         if self._resolved is None:
+            high = self._rate > 48000
             if width == 2:
-                self._resolved = "16"
+                self._resolved = "high-precision" if high else "16"
             else:
-                self._resolved = "high-precision" if self._rate > 48000 else "first-order"
-        elif _WIDTH[self._resolved] != width:
-            wanted = "int16 samples" if _WIDTH[self._resolved] == 2 else "int32 words"
+                self._resolved = "high-precision" if high else "first-order"
+            self._width = width
+        elif self._width != width:
+            wanted = "int16 samples" if self._width == 2 else "int32 words"
             raise TypeError("the %s path takes %s, not %s" % (self._resolved, wanted, what))
+
+    def _widen(self, s):
+        """int16 samples on a 32-bit call (auto above 48000 Hz): the call runs on words
+        s * 65536 in a buffer of their own, and the output is narrowed back into the int16
+        target when the result is taken, clamp16(floor((y + 32768) / 65536))."""
+        count, target, result = s.count, s.target, s.result
+        words = (ctypes.c_int32 * max(count, 1))()
+        source = memoryview((ctypes.c_int16 * count).from_address(s.source)).cast("B").cast("h")
+        view = memoryview(words).cast("B").cast(_FORMAT[4])
+        if _np is not None:
+            _np.frombuffer(view, _np.int32)[:count] = _np.frombuffer(source, _np.int16).astype(_np.int32) << 16
+        else:
+            for i, v in enumerate(source):
+                view[i] = v << 16
+
+        def narrowed():
+            out = memoryview((ctypes.c_int16 * count).from_address(target)).cast("B").cast("h")
+            if _np is not None:
+                y = _np.frombuffer(view, _np.int32)[:count].astype(_np.int64)
+                _np.frombuffer(out, _np.int16)[:] = _np.minimum((y + 32768) >> 16, 32767)
+            else:
+                for i in range(count):
+                    out[i] = min((view[i] + 32768) >> 16, 32767)
+            return result()
+
+        s.width, s.source, s.target = 4, ctypes.addressof(words), ctypes.addressof(words)
+        s.keep, s.result = (s.keep, words), narrowed
+        return s
 
     def _check_count(self, count, what):
         if count % self._channels:
@@ -275,6 +313,10 @@ class Filter:
                              % (what, count, self._channels))
 
     def _take(self, samples):
+        s = self._take_samples(samples)
+        return self._widen(s) if s.width == 2 and self._resolved != "16" else s
+
+    def _take_samples(self, samples):
         self._require_open()
         if _np is not None and isinstance(samples, _np.ndarray):
             return self._take_ndarray(samples)
@@ -337,7 +379,7 @@ class Filter:
             raise TypeError("%s carries no sample width: give the filter path '16', "
                             "'first-order' or 'high-precision', or process a typed block first"
                             % kind)
-        width = _WIDTH[self._resolved]
+        width = self._width
         if len(x) % width:
             raise ValueError("%s of %d bytes is not whole %d-byte samples" % (kind, len(x), width))
         count = len(x) // width

@@ -70,10 +70,11 @@ def test_whole_stream_in_one_call_and_frame_by_frame(path):
 
 
 @pytest.mark.parametrize("rate, width, chosen", [
-    (48000, 2, "16"), (96000, 2, "16"), (8000, 2, "16"),
+    (48000, 2, "16"), (8000, 2, "16"),
     (48000, 4, "first-order"), (11025, 4, "first-order"),
     (48001, 4, "high-precision"), (96000, 4, "high-precision"), (192000, 4, "high-precision")])
 def test_auto_chooses_as_dcr_filter_does(rate, width, chosen):
+    # int16 samples above 48000 Hz are widened into high-precision: test_against_tool.py.
     samples = stream(rate + width, 8000, 2, width)
     f = dcr.Filter(2, rate)
     assert f.path == "auto" and f.resolved_path is None
@@ -131,7 +132,8 @@ def test_tail_tables_are_the_librarys():
 
 def test_block_frames_rounds_as_dcr_filter():
     assert dcr.block_frames(48000) == 480
-    assert dcr.block_frames(22050, 10) == 221   # 220.5 rounds away from zero
+    assert dcr.block_frames(22050, 10) == 220   # 220.5: a half rounds to the even frame count
+    assert dcr.block_frames(3000, 0.5) == 2     # 1.5
     assert dcr.block_frames(11025, 10) == 110   # 110.25
     assert dcr.block_frames(44100, 2.5) == 110  # 110.25
     with pytest.raises(ValueError, match="shorter than one frame"):

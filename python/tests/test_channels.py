@@ -71,3 +71,21 @@ def test_reconfigure_between_channel_counts_starts_over():
         want = dcr.Filter(channels, 48000, "16").process_blocks(data, 480)
         assert f.process_blocks(data, 480) == want, channels
         assert f.channels == channels
+
+
+@pytest.mark.parametrize("channels", range(3, dcr.MAX_CHANNELS + 1))
+@pytest.mark.parametrize("first, then", [("16", "first-order"), ("high-precision", "16"),
+                                         ("auto", "auto")])
+def test_reconfigure_between_widths_beyond_stereo(channels, first, then):
+    # The per-channel plane is kept between blocks; a block of the other width after a
+    # reconfigure must get a plane of its own width, longer blocks included.
+    wide, _ = interleaved(channels, 900, 4, channels)
+    narrow, _ = interleaved(channels, 1500, 2, channels + 1)
+    order = (narrow, wide) if first in ("16", "auto") else (wide, narrow)
+    f = dcr.Filter(channels, 48000, first)
+    f.process_blocks(order[0], 480)
+    f.reconfigure(path=then)
+    then_path = then if then != "auto" else ("first-order" if order[1] is wide else "16")
+    assert f.process_blocks(order[1], 480) == dcr.Filter(channels, 48000, then_path).process_blocks(order[1], 480)
+    f.reconfigure(path=first)
+    assert f.process_blocks(order[0], 700) == dcr.Filter(channels, 48000, first).process_blocks(order[0], 700)
