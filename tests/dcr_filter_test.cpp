@@ -437,7 +437,11 @@ TEST_F(Tool, EachChannelBeyondStereoIsAMonoRunOfIt) {
   struct Case {
     int subtype, channels, rate;
   };
-  for (const Case c : {Case{SF_FORMAT_PCM_16, 3, 48000}, Case{SF_FORMAT_PCM_24, 6, 48000}, Case{SF_FORMAT_PCM_32, 8, 96000}}) {
+  // Every count from 3 to 8 (each has code of its own), on 16-bit and word samples, 16-bit
+  // widened among them (96000 Hz).
+  for (const Case c : {Case{SF_FORMAT_PCM_16, 3, 48000}, Case{SF_FORMAT_PCM_32, 4, 44100}, Case{SF_FORMAT_PCM_16, 5, 96000},
+                       Case{SF_FORMAT_PCM_24, 6, 48000}, Case{SF_FORMAT_PCM_16, 7, 48000}, Case{SF_FORMAT_PCM_32, 7, 96000},
+                       Case{SF_FORMAT_PCM_32, 8, 96000}}) {
     SCOPED_TRACE(testing::Message() << c.channels << " channels");
     const size_t width = size_t(c.channels);
     std::vector<int32_t> all = test_signal(c.channels, c.rate, 5);
