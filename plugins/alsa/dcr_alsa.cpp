@@ -85,11 +85,14 @@ bool form_of(snd_pcm_format_t f, Form &form) {
   }
 }
 
-// The hosts' rule (route.h); the format list keeps path 16 to S16, so every pair here has a call.
-Call call_for(Path path, Form form, unsigned rate) {
+// The hosts' rule (route.h). false for path 16 on a format other than S16, which the format list
+// keeps from being negotiated.
+bool call_for(Path path, Form form, unsigned rate, Call &call) {
   dcr_host::Route r{Call::Pcm16, false};
-  dcr_host::choose_route(form == Form::S16 ? dcr_host::Samples::Pcm16 : dcr_host::Samples::Words, path, rate, &r);
-  return r.call;
+  if (!dcr_host::choose_route(form == Form::S16 ? dcr_host::Samples::Pcm16 : dcr_host::Samples::Words, path, rate, &r))
+    return false;
+  call = r.call;
+  return true;
 }
 
 // The client's samples into the library's words and back (samples.h).
@@ -259,7 +262,11 @@ int dcr_hw_params(snd_pcm_extplug_t *ext, snd_pcm_hw_params_t *params) {
   const int err = snd_pcm_hw_params_get_period_size(params, &period, &dir);
   if (err < 0) return err;
   const int channels = int(ext->channels);
-  const Call call = call_for(d.path, form, ext->rate);
+  Call call;
+  if (!call_for(d.path, form, ext->rate, call)) {
+    SNDERR("dcr: path %s takes S16 only, not %s", dcr_host::path_name(d.path), snd_pcm_format_name(ext->format));
+    return -EINVAL;
+  }
   const size_t wordBytes = call == Call::Pcm16 ? 2 : 4;
   // At most one library call's worth of bytes per piece.
   size_t frames = period;
