@@ -9,8 +9,9 @@
 //                                 (the word rounded half up to its top 16 bits);  y = s / 32768
 // The `path` control picks the path: 0 auto, 1 16-bit, 2 first-order, 3 high-precision, and the
 // hosts' rule (route.h) the call: auto is first-order up to 48000 Hz and high-precision above; 16
-// narrows the floats to 16-bit samples for DCR_Process, at any rate. When the call it selects changes, the instance is re-opened
-// before the next block, so that each call starts from its own cleared history.
+// narrows the floats to 16-bit samples for DCR_Process, at any rate. When the call it selects
+// changes, the instance is re-opened before the next block, so that each call starts from its own
+// cleared history.
 //
 // Blocks: the library judges silence per call. The mono plugin converts in place in the host's
 // output buffer (a float and a 32-bit word are both 4 bytes) and makes one library call per host
