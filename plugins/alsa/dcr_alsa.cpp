@@ -378,7 +378,10 @@ SND_PCM_PLUGIN_DEFINE_FUNC(dcr) {
     free(d);
     return err;
   }
-  // Client formats by path; the slave's stay tied to the client's (no slave lists are set).
+  // Client formats by path and 1 to 8 channels, each kept linked to the slave's: what the client
+  // is offered is what both the plugin and the slave take, so that a `plug` in front converts to
+  // a slave of one fixed format and channel count (a codec of S32_LE stereo, a `multi` of 8)
+  // instead of offering what the slave then refuses.
   static const unsigned kAll[] = {SND_PCM_FORMAT_S16, SND_PCM_FORMAT_S32, SND_PCM_FORMAT_S24, SND_PCM_FORMAT_FLOAT};
   static const unsigned kNarrow[] = {SND_PCM_FORMAT_S16};
   if (path == Path::Pcm16)
@@ -387,6 +390,8 @@ SND_PCM_PLUGIN_DEFINE_FUNC(dcr) {
     err = snd_pcm_extplug_set_param_list(&d->ext, SND_PCM_EXTPLUG_HW_FORMAT, 4, kAll);
   if (err >= 0)
     err = snd_pcm_extplug_set_param_minmax(&d->ext, SND_PCM_EXTPLUG_HW_CHANNELS, 1, unsigned(dcr_host::kMaxChannels));
+  if (err >= 0) err = snd_pcm_extplug_set_param_link(&d->ext, SND_PCM_EXTPLUG_HW_FORMAT, 1);
+  if (err >= 0) err = snd_pcm_extplug_set_param_link(&d->ext, SND_PCM_EXTPLUG_HW_CHANNELS, 1);
   if (err < 0) {
     snd_pcm_extplug_delete(&d->ext);  // calls dcr_close
     return err;

@@ -8,6 +8,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,19 @@ class AlsaPlugin : public ::testing::Test {
                              // Capture from null is whatever its buffer held: read zeros instead.
                              "pcm.fastin { @args [ PATH ] @args.PATH { type string default auto } "
                              "type dcr path $PATH slave.pcm { type file slave.pcm { type null } "
-                             "file \"/dev/null\" infile \"/dev/zero\" format raw } }\n";
+                             "file \"/dev/null\" infile \"/dev/zero\" format raw } }\n"
+                             // A slave of one format and channel count (a fixed codec), `plug` in
+                             // front of KIND (dcr, or copy for the reference); into OUT or from IN.
+                             "pcm_type.dcrfixed { lib \"" DCR_ALSA_FIXED_SLAVE "\" }\n"
+                             "pcm.fixedplay { @args [ KIND FORMAT CHANNELS OUT ] @args.KIND { type string } "
+                             "@args.FORMAT { type string } @args.CHANNELS { type integer } @args.OUT { type string } "
+                             "type plug slave.pcm { type $KIND slave.pcm { type dcrfixed format $FORMAT "
+                             "channels $CHANNELS slave.pcm { type file slave.pcm { type null } file $OUT "
+                             "format raw } } } }\n"
+                             "pcm.fixedcap { @args [ KIND FORMAT CHANNELS IN ] @args.KIND { type string } "
+                             "@args.FORMAT { type string } @args.CHANNELS { type integer } @args.IN { type string } "
+                             "type plug slave.pcm { type $KIND slave.pcm { type dcrfixed format $FORMAT "
+                             "channels $CHANNELS infile $IN slave.pcm { type null } } } }\n";
     snd_input_t *in = nullptr;
     ASSERT_EQ(snd_input_buffer_open(&in, text.data(), ssize_t(text.size())), 0);
     ASSERT_EQ(snd_config_top(&conf_), 0);
@@ -58,6 +71,8 @@ class AlsaPlugin : public ::testing::Test {
     pcm_ = nullptr;
     conf_ = nullptr;
     unlink(out_.c_str());
+    for (const std::string &f : files_) unlink(f.c_str());
+    files_.clear();
     rmdir(work_.c_str());
   }
 
@@ -82,8 +97,14 @@ class AlsaPlugin : public ::testing::Test {
   void write(const Samples &s, size_t first, size_t frames) {
     ASSERT_EQ(snd_pcm_writei(pcm_, s.data() + first * kChannels, frames), snd_pcm_sframes_t(frames));
   }
-  std::vector<unsigned char> output() {
-    FILE *f = fopen(out_.c_str(), "rb");
+  // A file of the test's temporary directory, removed at the end.
+  std::string file(const std::string &name) {
+    files_.push_back(work_ + "/" + name);
+    return files_.back();
+  }
+  std::vector<unsigned char> output() { return load(out_); }
+  static std::vector<unsigned char> load(const std::string &name) {
+    FILE *f = fopen(name.c_str(), "rb");
     std::vector<unsigned char> bytes;
     if (f == nullptr) return bytes;
     unsigned char buf[4096];
@@ -93,6 +114,7 @@ class AlsaPlugin : public ::testing::Test {
   }
 
   std::string work_, out_;
+  std::vector<std::string> files_;
   snd_config_t *conf_ = nullptr;
   snd_pcm_t *pcm_ = nullptr;
 };
@@ -240,6 +262,108 @@ TEST_F(AlsaPlugin, NewHwParamsReopensForTheNewStream) {
     expected.insert(expected.end(), b, b + out.size() * sizeof(int32_t));
   }
   EXPECT_EQ(output(), expected);
+}
+
+// Samples of `channels` channels in S16_LE or S32_LE (2 or 4 bytes), with the digital silence of
+// sound() and a level of its own on each channel.
+std::vector<unsigned char> slave_signal(unsigned bytes, unsigned channels, size_t frames) {
+  std::vector<unsigned char> v;
+  for (size_t i = 0; i < frames; ++i) {
+    const bool silent = i % 4800 >= 2400 && i % 4800 < 3360;
+    for (unsigned c = 0; c < channels; ++c) {
+      const int32_t s16 = silent ? 0 : 3000 + 500 * int32_t(c) + int32_t((i * (7 + 3 * c)) % 4001) - 2000;
+      const int32_t w = silent ? 0 : int32_t(uint32_t(s16) << 16 | uint32_t((i * 131 + c) & 0xFFFF));
+      unsigned char b[4];
+      if (bytes == 2) {
+        const int16_t x = int16_t(s16);
+        memcpy(b, &x, 2);
+      } else {
+        memcpy(b, &w, 4);
+      }
+      v.insert(v.end(), b, b + bytes);
+    }
+  }
+  return v;
+}
+
+// The library on interleaved samples of the plugin's call at 48000 Hz, in blocks of one period.
+std::vector<unsigned char> filtered(std::vector<unsigned char> v, Call call, unsigned channels) {
+  const size_t frameBytes = (call == Call::Pcm16 ? 2 : 4) * channels;
+  dcr_host::Channels ch;
+  EXPECT_TRUE(ch.open(int(channels), kRate));
+  std::vector<unsigned char> scratch(dcr_host::Channels::scratch_bytes(int(channels), kPeriod, call) + 1);
+  // Aligned for the library's samples.
+  std::vector<int32_t> block(kPeriod * channels);
+  for (size_t at = 0; at < v.size(); at += kPeriod * frameBytes) {
+    const size_t n = std::min(kPeriod * frameBytes, v.size() - at);
+    memcpy(block.data(), v.data() + at, n);
+    EXPECT_TRUE(ch.process(call, block.data(), block.data(), n / frameBytes, scratch.data()));
+    memcpy(v.data() + at, block.data(), n);
+  }
+  return v;
+}
+
+// Over a slave that takes one format and one channel count (a codec of S32_LE stereo, a speech
+// plugin of S16 mono, a `multi` of 8 channels), `plug` in front of the plugin converts the
+// application's S16_LE stereo to what the slave takes, for playback and capture, and the plugin
+// filters the stream in the slave's format: the output is `plug` with `copy` in the plugin's place,
+// filtered by the library (playback), or `copy` over the filtered input (capture).
+TEST_F(AlsaPlugin, PlugInFrontConvertsForASlaveOfOneFormat) {
+  struct Case {
+    const char *format;
+    unsigned bytes, channels;
+  };
+  const Case cases[] = {{"S16_LE", 2, 1}, {"S32_LE", 4, 2}, {"S16_LE", 2, 8}, {"S32_LE", 4, 8}};
+  const size_t frames = 12 * kPeriod;
+  const Samples s = sound(frames);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.channels) + " channels");
+    const Call call = c.bytes == 2 ? Call::Pcm16 : Call::FirstOrder32;
+    const std::string args = std::string(",FORMAT=") + c.format + ",CHANNELS=" + std::to_string(c.channels);
+    // Playback.
+    std::vector<unsigned char> out[2];
+    const char *kinds[2] = {"copy", "dcr"};
+    for (int k = 0; k < 2; ++k) {
+      const std::string to = file(std::string("play.") + kinds[k] + "." + c.format + std::to_string(c.channels));
+      const std::string name = std::string("fixedplay:KIND=") + kinds[k] + args + ",OUT=" + to;
+      ASSERT_EQ(snd_pcm_open_lconf(&pcm_, name.c_str(), SND_PCM_STREAM_PLAYBACK, 0, conf_), 0);
+      setup(SND_PCM_ACCESS_RW_INTERLEAVED, SND_PCM_FORMAT_S16_LE, kChannels, kRate);
+      write(s, 0, frames);
+      ASSERT_EQ(snd_pcm_drain(pcm_), 0);
+      snd_pcm_close(pcm_);
+      pcm_ = nullptr;
+      out[k] = load(to);
+    }
+    ASSERT_EQ(out[0].size(), frames * c.bytes * c.channels);
+    EXPECT_EQ(out[1], filtered(out[0], call, c.channels));
+    // Capture: the slave hands over `in`; `copy` over the library's output of it is the reference.
+    const std::vector<unsigned char> in = slave_signal(c.bytes, c.channels, frames + 8 * kPeriod);
+    const std::string raw = file(std::string("in.") + c.format + std::to_string(c.channels));
+    const std::string pre = file(std::string("pre.") + c.format + std::to_string(c.channels));
+    const std::vector<unsigned char> ref = filtered(in, call, c.channels);
+    FILE *f = fopen(raw.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fwrite(in.data(), 1, in.size(), f), in.size());
+    fclose(f);
+    f = fopen(pre.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fwrite(ref.data(), 1, ref.size(), f), ref.size());
+    fclose(f);
+    Samples got[2];
+    for (int k = 0; k < 2; ++k) {
+      const std::string name = std::string("fixedcap:KIND=") + kinds[k] + args + ",IN=" + (k == 0 ? pre : raw);
+      ASSERT_EQ(snd_pcm_open_lconf(&pcm_, name.c_str(), SND_PCM_STREAM_CAPTURE, 0, conf_), 0);
+      setup(SND_PCM_ACCESS_RW_INTERLEAVED, SND_PCM_FORMAT_S16_LE, kChannels, kRate);
+      got[k].resize(frames * kChannels);
+      for (size_t at = 0; at < frames; at += kPeriod)
+        ASSERT_EQ(snd_pcm_readi(pcm_, got[k].data() + at * kChannels, kPeriod), snd_pcm_sframes_t(kPeriod));
+      snd_pcm_close(pcm_);
+      pcm_ = nullptr;
+    }
+    size_t first = 0;
+    while (first < got[0].size() && got[0][first] == got[1][first]) ++first;
+    EXPECT_EQ(first, got[0].size()) << "capture differs from frame " << first / kChannels;
+  }
 }
 
 #ifdef DCR_ALSA_COUNT_ALLOCATIONS
