@@ -317,6 +317,10 @@ const snd_pcm_extplug_callback_t kCallbacks = {
     dcr_transfer, dcr_close, dcr_hw_params, dcr_hw_free, nullptr, dcr_init, nullptr, nullptr, nullptr,
 };
 
+// dcr PCMs being opened on this thread, one inside another's slave, and how many are allowed.
+thread_local int g_nesting = 0;
+constexpr int kMaxNesting = 32;
+
 // The `path` value, written quoted or not: `path 16` arrives as an integer.
 int parse_path(snd_config_t *n, Path &path) {
   char *s = nullptr;
@@ -364,6 +368,14 @@ SND_PCM_PLUGIN_DEFINE_FUNC(dcr) {
     return -EINVAL;
   }
 
+  // The slave is opened inside snd_pcm_extplug_create, without the definition-level count that
+  // ALSA's own plugins pass on to theirs, so a slave that leads back here (`pcm.x { type dcr
+  // slave.pcm "x" }`, or a loop through other PCMs) would recurse until the stack overflows. Opens
+  // nested deeper than any real chain are refused as a loop instead.
+  if (g_nesting >= kMaxNesting) {
+    SNDERR("dcr: %s: the slave leads back to a dcr PCM that is being opened (a loop of slaves)", name);
+    return -ELOOP;
+  }
   void *mem = calloc(1, sizeof(Dcr));
   if (mem == nullptr) return -ENOMEM;
   Dcr *d = new (mem) Dcr{};
@@ -372,7 +384,9 @@ SND_PCM_PLUGIN_DEFINE_FUNC(dcr) {
   d->ext.name = "dcr DC removal";
   d->ext.callback = &kCallbacks;
   d->ext.private_data = d;
+  ++g_nesting;
   int err = snd_pcm_extplug_create(&d->ext, name, root, slave, stream, mode);
+  --g_nesting;
   if (err < 0) {
     d->~Dcr();
     free(d);

@@ -4,6 +4,8 @@
 // library run directly on the same periods; and the allocations during transfers.
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
+#include <stdarg.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -49,6 +51,10 @@ class AlsaPlugin : public ::testing::Test {
                              "file \"/dev/null\" infile \"/dev/zero\" format raw } }\n"
                              // A slave of one format and channel count (a fixed codec), `plug` in
                              // front of KIND (dcr, or copy for the reference); into OUT or from IN.
+                             // Slaves that lead back: to itself, and through another PCM.
+                             "pcm.loop { type dcr slave.pcm \"loop\" }\n"
+                             "pcm.loopa { type dcr slave.pcm \"loopb\" }\n"
+                             "pcm.loopb { type copy slave.pcm \"loopa\" }\n"
                              "pcm_type.dcrfixed { lib \"" DCR_ALSA_FIXED_SLAVE "\" }\n"
                              "pcm.fixedplay { @args [ KIND FORMAT CHANNELS OUT ] @args.KIND { type string } "
                              "@args.FORMAT { type string } @args.CHANNELS { type integer } @args.OUT { type string } "
@@ -364,6 +370,37 @@ TEST_F(AlsaPlugin, PlugInFrontConvertsForASlaveOfOneFormat) {
     while (first < got[0].size() && got[0][first] == got[1][first]) ++first;
     EXPECT_EQ(first, got[0].size()) << "capture differs from frame " << first / kChannels;
   }
+}
+
+// ALSA's error lines while a test collects them.
+std::string g_errors;
+void collect(const char *, int, const char *, int, const char *fmt, ...) {
+  char line[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(line, sizeof line, fmt, ap);
+  va_end(ap);
+  g_errors += std::string(line) + "\n";
+}
+
+// A slave chain that leads back to a dcr PCM being opened is refused with a line that says so,
+// where it would recurse until the client's stack overflows.
+TEST_F(AlsaPlugin, ASlaveThatLeadsBackIsRefused) {
+  for (const char *name : {"loop", "loopa"}) {
+    for (const snd_pcm_stream_t stream : {SND_PCM_STREAM_PLAYBACK, SND_PCM_STREAM_CAPTURE}) {
+      SCOPED_TRACE(std::string(name) + (stream == SND_PCM_STREAM_CAPTURE ? " capture" : " playback"));
+      g_errors.clear();
+      snd_lib_error_set_handler(collect);
+      const int err = snd_pcm_open_lconf(&pcm_, name, stream, 0, conf_);
+      snd_lib_error_set_handler(nullptr);
+      if (err == 0) snd_pcm_close(pcm_);
+      pcm_ = nullptr;
+      EXPECT_LT(err, 0);
+      EXPECT_NE(g_errors.find("the slave leads back to a dcr PCM that is being opened"), std::string::npos) << g_errors;
+    }
+  }
+  // The refusal leaves nothing behind: a good PCM opens after it.
+  ASSERT_EQ(snd_pcm_open_lconf(&pcm_, "life", SND_PCM_STREAM_PLAYBACK, 0, conf_), 0);
 }
 
 #ifdef DCR_ALSA_COUNT_ALLOCATIONS
