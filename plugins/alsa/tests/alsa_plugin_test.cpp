@@ -51,6 +51,15 @@ class AlsaPlugin : public ::testing::Test {
                              "file \"/dev/null\" infile \"/dev/zero\" format raw } }\n"
                              // A slave of one format and channel count (a fixed codec), `plug` in
                              // front of KIND (dcr, or copy for the reference); into OUT or from IN.
+                             // Any path, into OUT.
+                             "pcm.to { @args [ PATH OUT ] @args.PATH { type string } @args.OUT { type string } "
+                             "type dcr path $PATH slave.pcm { type file slave.pcm { type null } file $OUT "
+                             "format raw } }\n"
+                             // Any path, from IN through a slave of FORMAT and CHANNELS.
+                             "pcm.from { @args [ PATH FORMAT CHANNELS IN ] @args.PATH { type string } "
+                             "@args.FORMAT { type string } @args.CHANNELS { type integer } @args.IN { type string } "
+                             "type dcr path $PATH slave.pcm { type dcrfixed format $FORMAT channels $CHANNELS "
+                             "infile $IN slave.pcm { type null } } }\n"
                              // Slaves that lead back: to itself, and through another PCM.
                              "pcm.loop { type dcr slave.pcm \"loop\" }\n"
                              "pcm.loopa { type dcr slave.pcm \"loopb\" }\n"
@@ -109,6 +118,10 @@ class AlsaPlugin : public ::testing::Test {
     return files_.back();
   }
   std::vector<unsigned char> output() { return load(out_); }
+  std::vector<unsigned char> play(const char *path, snd_pcm_access_t access, snd_pcm_format_t format,
+                                  unsigned channels, const std::vector<unsigned char> &v);
+  std::vector<unsigned char> record(const char *path, snd_pcm_access_t access, snd_pcm_format_t format,
+                                    unsigned channels, const std::vector<unsigned char> &v);
   static std::vector<unsigned char> load(const std::string &name) {
     FILE *f = fopen(name.c_str(), "rb");
     std::vector<unsigned char> bytes;
@@ -372,6 +385,192 @@ TEST_F(AlsaPlugin, PlugInFrontConvertsForASlaveOfOneFormat) {
   }
 }
 
+// `frames` frames of `channels` channels in `format`, from slave_signal's 32-bit words: S24_LE with
+// changing garbage in the container's top byte, FLOAT_LE as word / 2^31.
+std::vector<unsigned char> client_signal(snd_pcm_format_t format, unsigned channels, size_t frames) {
+  if (format == SND_PCM_FORMAT_S16_LE) return slave_signal(2, channels, frames);
+  std::vector<unsigned char> v = slave_signal(4, channels, frames);
+  for (size_t at = 0; at < v.size(); at += 4) {
+    int32_t w;
+    memcpy(&w, v.data() + at, 4);
+    if (format == SND_PCM_FORMAT_S24_LE) {
+      const uint32_t container = (uint32_t(w) >> 8) | uint32_t((at * 37) & 0xFF) << 24;
+      memcpy(v.data() + at, &container, 4);
+    } else if (format == SND_PCM_FORMAT_FLOAT_LE) {
+      const float x = float(double(w) / 2147483648.0);
+      memcpy(v.data() + at, &x, 4);
+    }
+  }
+  return v;
+}
+
+// Plays `frames` frames of `v` through pcm.to with `path`, in `access`, and returns the output.
+std::vector<unsigned char> AlsaPlugin::play(const char *path, snd_pcm_access_t access, snd_pcm_format_t format,
+                                            unsigned channels, const std::vector<unsigned char> &v) {
+  const std::string to = file(std::string("to.") + std::to_string(files_.size()));
+  const std::string name = std::string("to:PATH=") + path + ",OUT=" + to;
+  EXPECT_EQ(snd_pcm_open_lconf(&pcm_, name.c_str(), SND_PCM_STREAM_PLAYBACK, 0, conf_), 0);
+  if (pcm_ == nullptr) return {};
+  setup(access, format, channels, kRate);
+  const size_t bytes = size_t(snd_pcm_format_physical_width(format)) / 8;
+  const size_t frames = v.size() / (bytes * channels);
+  if (access == SND_PCM_ACCESS_RW_NONINTERLEAVED) {
+    std::vector<std::vector<unsigned char>> planes(channels, std::vector<unsigned char>(frames * bytes));
+    std::vector<void *> at(channels);
+    for (unsigned c = 0; c < channels; ++c) {
+      for (size_t f = 0; f < frames; ++f)
+        memcpy(planes[c].data() + f * bytes, v.data() + (f * channels + c) * bytes, bytes);
+      at[c] = planes[c].data();
+    }
+    EXPECT_EQ(snd_pcm_writen(pcm_, at.data(), frames), snd_pcm_sframes_t(frames));
+  } else {
+    EXPECT_EQ(snd_pcm_writei(pcm_, v.data(), frames), snd_pcm_sframes_t(frames));
+  }
+  EXPECT_EQ(snd_pcm_drain(pcm_), 0);
+  snd_pcm_close(pcm_);
+  pcm_ = nullptr;
+  return load(to);
+}
+
+// Records v.size() bytes' worth of frames through pcm.from with `path`, in `access`, from a slave
+// that hands over `v`; returns them interleaved.
+std::vector<unsigned char> AlsaPlugin::record(const char *path, snd_pcm_access_t access, snd_pcm_format_t format,
+                                              unsigned channels, const std::vector<unsigned char> &v) {
+  const std::string in = file(std::string("from.") + std::to_string(files_.size()));
+  FILE *f = fopen(in.c_str(), "wb");
+  EXPECT_NE(f, nullptr);
+  if (f == nullptr) return {};
+  EXPECT_EQ(fwrite(v.data(), 1, v.size(), f), v.size());
+  fclose(f);
+  const std::string name = std::string("from:PATH=") + path + ",FORMAT=" + snd_pcm_format_name(format) +
+                           ",CHANNELS=" + std::to_string(channels) + ",IN=" + in;
+  EXPECT_EQ(snd_pcm_open_lconf(&pcm_, name.c_str(), SND_PCM_STREAM_CAPTURE, 0, conf_), 0);
+  if (pcm_ == nullptr) return {};
+  setup(access, format, channels, kRate);
+  const size_t bytes = size_t(snd_pcm_format_physical_width(format)) / 8;
+  const size_t frames = v.size() / (bytes * channels);
+  std::vector<unsigned char> got(v.size());
+  for (size_t at = 0; at < frames;) {
+    const size_t n = std::min<size_t>(kPeriod, frames - at);
+    if (access == SND_PCM_ACCESS_RW_NONINTERLEAVED) {
+      std::vector<std::vector<unsigned char>> planes(channels, std::vector<unsigned char>(n * bytes));
+      std::vector<void *> to(channels);
+      for (unsigned c = 0; c < channels; ++c) to[c] = planes[c].data();
+      EXPECT_EQ(snd_pcm_readn(pcm_, to.data(), n), snd_pcm_sframes_t(n));
+      for (unsigned c = 0; c < channels; ++c)
+        for (size_t i = 0; i < n; ++i) memcpy(got.data() + ((at + i) * channels + c) * bytes, planes[c].data() + i * bytes, bytes);
+    } else {
+      EXPECT_EQ(snd_pcm_readi(pcm_, got.data() + at * channels * bytes, n), snd_pcm_sframes_t(n));
+    }
+    at += n;
+  }
+  snd_pcm_close(pcm_);
+  pcm_ = nullptr;
+  return got;
+}
+
+// Non-interleaved access on every call and format, 2, 6 and 8 channels, playback and capture: the
+// samples reach the library lane by lane through the plugin's buffer, and the output is that of
+// interleaved access (which the aplay matrix compares with dcr-filter).
+TEST_F(AlsaPlugin, NonInterleavedAccessFiltersAsInterleaved) {
+  struct Case {
+    const char *path;
+    snd_pcm_format_t format;
+  };
+  const Case cases[] = {
+      {"auto", SND_PCM_FORMAT_S16_LE},          {"first-order", SND_PCM_FORMAT_S16_LE},
+      {"high-precision", SND_PCM_FORMAT_S16_LE}, {"auto", SND_PCM_FORMAT_S32_LE},
+      {"high-precision", SND_PCM_FORMAT_S32_LE}, {"auto", SND_PCM_FORMAT_S24_LE},
+      {"auto", SND_PCM_FORMAT_FLOAT_LE},        {"high-precision", SND_PCM_FORMAT_FLOAT_LE},
+  };
+  for (const Case &c : cases) {
+    for (const unsigned channels : {2u, 6u, 8u}) {
+      SCOPED_TRACE(std::string(c.path) + " " + snd_pcm_format_name(c.format) + " " + std::to_string(channels));
+      const std::vector<unsigned char> v = client_signal(c.format, channels, 10 * kPeriod);
+      const std::vector<unsigned char> interleaved = play(c.path, SND_PCM_ACCESS_RW_INTERLEAVED, c.format, channels, v);
+      ASSERT_EQ(interleaved.size(), v.size());
+      EXPECT_NE(interleaved, v);  // filtered
+      EXPECT_EQ(play(c.path, SND_PCM_ACCESS_RW_NONINTERLEAVED, c.format, channels, v), interleaved);
+      // Capture, where the application's lanes are written.
+      const std::vector<unsigned char> recorded = record(c.path, SND_PCM_ACCESS_RW_INTERLEAVED, c.format, channels, v);
+      EXPECT_EQ(recorded, interleaved);
+      EXPECT_EQ(record(c.path, SND_PCM_ACCESS_RW_NONINTERLEAVED, c.format, channels, v), recorded);
+    }
+  }
+}
+
+// A step from the negative rail to the positive one overshoots the 32-bit range, which the library
+// saturates; each format then comes back at its own positive rail, never wrapped to the negative.
+TEST_F(AlsaPlugin, AStepPastThePositiveRailSaturates) {
+  struct Case {
+    const char *path;
+    snd_pcm_format_t format;
+    int64_t low, high, expected;  // the input rails and the output at the step, as stored
+  };
+  const Case cases[] = {
+      {"auto", SND_PCM_FORMAT_S16_LE, -32768, 32767, 32767},
+      {"first-order", SND_PCM_FORMAT_S16_LE, -32768, 32767, 32767},
+      {"high-precision", SND_PCM_FORMAT_S16_LE, -32768, 32767, 32767},
+      {"auto", SND_PCM_FORMAT_S32_LE, INT32_MIN, INT32_MAX, INT32_MAX},
+      // 24 bits in the low three bytes, sign-extended on the way out.
+      {"auto", SND_PCM_FORMAT_S24_LE, 0xFF800000, 0x7FFFFF, 0x7FFFFF},
+      {"high-precision", SND_PCM_FORMAT_S24_LE, 0x00800000, 0x7FFFFF, 0x7FFFFF},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + snd_pcm_format_name(c.format));
+    const size_t bytes = size_t(snd_pcm_format_physical_width(c.format)) / 8;
+    std::vector<unsigned char> v(kPeriod * bytes);
+    for (size_t f = 0; f < kPeriod; ++f) {
+      const uint32_t x = uint32_t(f == 0 ? c.low : c.high);
+      memcpy(v.data() + f * bytes, &x, bytes);  // little-endian
+    }
+    const std::vector<unsigned char> out = play(c.path, SND_PCM_ACCESS_RW_INTERLEAVED, c.format, 1, v);
+    ASSERT_EQ(out.size(), v.size());
+    int64_t step = 0;
+    if (bytes == 2) {
+      int16_t y;
+      memcpy(&y, out.data() + bytes, 2);
+      step = y;
+    } else {
+      int32_t y;
+      memcpy(&y, out.data() + bytes, 4);
+      step = y;
+    }
+    EXPECT_EQ(step, c.expected);
+  }
+  // FLOAT: the word's rail is 1.0.
+  std::vector<float> x(kPeriod, 1.0f);
+  x[0] = -1.0f;
+  std::vector<unsigned char> v(x.size() * 4);
+  memcpy(v.data(), x.data(), v.size());
+  const std::vector<unsigned char> out = play("auto", SND_PCM_ACCESS_RW_INTERLEAVED, SND_PCM_FORMAT_FLOAT_LE, 1, v);
+  ASSERT_EQ(out.size(), v.size());
+  float y;
+  memcpy(&y, out.data() + 4, 4);
+  EXPECT_EQ(y, 1.0f);
+}
+
+// A prepare after a stream that ended inside a period starts the period count again: the new
+// stream's blocks are its own periods, so its silence (frames 2400-3359) is judged on them.
+TEST_F(AlsaPlugin, PrepareAfterAPartialPeriodRestartsThePeriods) {
+  open("life", SND_PCM_STREAM_PLAYBACK);
+  const Samples s = sound(10 * kPeriod);
+  dcr_host::Channels ref;
+  ASSERT_TRUE(ref.open(kChannels, kRate));
+  std::vector<unsigned char> expected;
+  write(s, 0, 333);
+  expect_into(ref, s, 0, 333, kPeriod, expected);
+  ASSERT_EQ(snd_pcm_drain(pcm_), 0);
+  ASSERT_EQ(snd_pcm_prepare(pcm_), 0);
+  ASSERT_TRUE(ref.open(kChannels, kRate));
+  write(s, 0, 10 * kPeriod);
+  expect_into(ref, s, 0, 10 * kPeriod, kPeriod, expected);
+  ASSERT_EQ(snd_pcm_drain(pcm_), 0);
+  snd_pcm_close(pcm_);
+  pcm_ = nullptr;
+  EXPECT_EQ(output(), expected);
+}
+
 // ALSA's error lines while a test collects them.
 std::string g_errors;
 void collect(const char *, int, const char *, int, const char *fmt, ...) {
@@ -404,8 +603,9 @@ TEST_F(AlsaPlugin, ASlaveThatLeadsBackIsRefused) {
 }
 
 #ifdef DCR_ALSA_COUNT_ALLOCATIONS
-// Transfers allocate nothing: every format on every path it takes, 1, 2 and 6 channels, both
-// directions, read/write and mmap, counted across libasound's calls around them.
+// Transfers allocate nothing: every format on every path it takes, 1, 2, 6 and 8 channels, both
+// directions, read/write (interleaved and not) and mmap, counted across libasound's calls around
+// them.
 TEST_F(AlsaPlugin, TransfersAllocateNothing) {
   struct Case {
     const char *path;
@@ -417,20 +617,26 @@ TEST_F(AlsaPlugin, TransfersAllocateNothing) {
       {"auto", SND_PCM_FORMAT_S24_LE},        {"auto", SND_PCM_FORMAT_FLOAT_LE},
       {"high-precision", SND_PCM_FORMAT_S32_LE}, {"high-precision", SND_PCM_FORMAT_FLOAT_LE},
   };
-  std::vector<unsigned char> buffer(8 * kPeriod * 6 * 4);
+  std::vector<unsigned char> buffer(8 * kPeriod * 8 * 4);
   for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = (unsigned char)(i * 131 + 7);
   for (const Case &c : cases) {
-    for (const unsigned channels : {1u, 2u, 6u}) {
+    for (const unsigned channels : {1u, 2u, 6u, 8u}) {
       for (const snd_pcm_stream_t stream : {SND_PCM_STREAM_PLAYBACK, SND_PCM_STREAM_CAPTURE}) {
-        for (const snd_pcm_access_t access : {SND_PCM_ACCESS_RW_INTERLEAVED, SND_PCM_ACCESS_MMAP_INTERLEAVED}) {
+        for (const snd_pcm_access_t access : {SND_PCM_ACCESS_RW_INTERLEAVED, SND_PCM_ACCESS_MMAP_INTERLEAVED,
+                                              SND_PCM_ACCESS_RW_NONINTERLEAVED}) {
           SCOPED_TRACE(std::string(c.path) + " " + snd_pcm_format_name(c.format) + " " + std::to_string(channels) +
                        (stream == SND_PCM_STREAM_CAPTURE ? " capture" : " playback") +
-                       (access == SND_PCM_ACCESS_MMAP_INTERLEAVED ? " mmap" : " rw"));
+                       (access == SND_PCM_ACCESS_MMAP_INTERLEAVED ? " mmap"
+                        : access == SND_PCM_ACCESS_RW_NONINTERLEAVED ? " rw non-interleaved"
+                                                                     : " rw"));
           const std::string name =
               std::string(stream == SND_PCM_STREAM_CAPTURE ? "fastin" : "fast") + ":PATH=" + c.path;
           ASSERT_EQ(snd_pcm_open_lconf(&pcm_, name.c_str(), stream, 0, conf_), 0);
           setup(access, c.format, channels, kRate);
           const bool mmap = access == SND_PCM_ACCESS_MMAP_INTERLEAVED;
+          const bool planar = access == SND_PCM_ACCESS_RW_NONINTERLEAVED;
+          void *planes[8];
+          for (unsigned c = 0; c < channels; ++c) planes[c] = buffer.data() + c * kPeriod * 4;
           const bool capture = stream == SND_PCM_STREAM_CAPTURE;
           if (capture) {
             ASSERT_EQ(snd_pcm_start(pcm_), 0);
@@ -440,7 +646,9 @@ TEST_F(AlsaPlugin, TransfersAllocateNothing) {
           for (int k = 0; k < 8; ++k) {
             const snd_pcm_uframes_t n = k % 2 ? kPeriod : 333;
             snd_pcm_sframes_t done;
-            if (capture)
+            if (planar)
+              done = capture ? snd_pcm_readn(pcm_, planes, n) : snd_pcm_writen(pcm_, planes, n);
+            else if (capture)
               done = mmap ? snd_pcm_mmap_readi(pcm_, buffer.data(), n) : snd_pcm_readi(pcm_, buffer.data(), n);
             else
               done = mmap ? snd_pcm_mmap_writei(pcm_, buffer.data(), n) : snd_pcm_writei(pcm_, buffer.data(), n);
