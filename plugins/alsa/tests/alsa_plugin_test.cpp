@@ -571,6 +571,76 @@ TEST_F(AlsaPlugin, PrepareAfterAPartialPeriodRestartsThePeriods) {
   EXPECT_EQ(output(), expected);
 }
 
+// Stereo 16-bit sound with runs of digital silence whose edges fall inside periods, inside
+// transfers and away from the buffer's wrap.
+Samples sound_with_odd_silence(size_t frames) {
+  Samples s = sound(frames);
+  for (size_t i = 0; i < frames; ++i) {
+    static const size_t kRuns[][2] = {{2650, 3590}, {5000, 5111}, {6100, 6800}, {7333, 7900}, {8801, 9500}, {10000, 10200}};
+    bool silent = false;
+    for (const auto &r : kRuns) silent = silent || (i >= r[0] && i < r[1]);
+    for (int c = 0; c < kChannels; ++c) {
+      int16_t &x = s[i * kChannels + size_t(c)];
+      if (silent) x = 0;
+      else if (x == 0) x = 1;  // sound() has silence of its own
+    }
+  }
+  return s;
+}
+
+// A period that reaches the plugin in pieces is one library call per piece: the stream is cut at
+// every period boundary and at every transfer boundary, and the silence rule judges each piece
+// alone. Writes of whole periods are dcr-filter with blocks of one period; writes of 240 or 160
+// frames (pieces of that size) dcr-filter with blocks of 5 ms or 3.33 ms, with the silence edges
+// inside them; writes of 720 and 2048 frames (a node that commits 2048 frames on periods of 480)
+// the library on pieces cut at both.
+TEST_F(AlsaPlugin, PiecesOfAPeriodAreCallsOfTheirOwn) {
+  const size_t frames = 24 * kPeriod;
+  const Samples s = sound_with_odd_silence(frames);
+  struct Case {
+    size_t transfer;
+    const char *blockMs;  // dcr-filter's block for pieces of one size, or null
+  };
+  const Case cases[] = {{480, "10"}, {240, "5"}, {160, "3.333333333"}, {720, nullptr}, {2048, nullptr}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE("transfers of " + std::to_string(c.transfer));
+    TearDown();
+    SetUp();
+    open("life", SND_PCM_STREAM_PLAYBACK);
+    for (size_t at = 0; at < frames; at += c.transfer) write(s, at, std::min(c.transfer, frames - at));
+    ASSERT_EQ(snd_pcm_drain(pcm_), 0);
+    snd_pcm_close(pcm_);
+    pcm_ = nullptr;
+    std::vector<unsigned char> expected;
+    if (c.blockMs != nullptr) {
+#ifdef DCR_FILTER
+      const std::string in = file("in.raw"), ref = file("ref.raw");
+      FILE *f = fopen(in.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      ASSERT_EQ(fwrite(s.data(), sizeof(int16_t), s.size(), f), s.size());
+      fclose(f);
+      const std::string cmd = std::string("'") + DCR_FILTER + "' --raw --format s16 --channels 2 --rate 48000 --block-ms " +
+                              c.blockMs + " --quiet '" + in + "' '" + ref + "'";
+      ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+      expected = load(ref);
+#else
+      GTEST_SKIP() << "dcr-filter is not built";
+#endif
+    } else {
+      dcr_host::Channels ref;
+      ASSERT_TRUE(ref.open(kChannels, kRate));
+      for (size_t at = 0; at < frames;) {
+        // The piece ends at the next period boundary or the next transfer boundary.
+        const size_t toPeriod = kPeriod - at % kPeriod, toTransfer = c.transfer - at % c.transfer;
+        const size_t n = std::min({toPeriod, toTransfer, frames - at});
+        expect_into(ref, s, at, n, n, expected);
+        at += n;
+      }
+    }
+    EXPECT_EQ(output(), expected);
+  }
+}
+
 // ALSA's error lines while a test collects them.
 std::string g_errors;
 void collect(const char *, int, const char *, int, const char *fmt, ...) {
