@@ -15,9 +15,11 @@
 //           x * 2^8, filtered as S32, and brought back as clamp24(floor((y + 2^7) / 2^8)) (rounded
 //           half up, saturated), written sign-extended into the 32-bit container.
 //   FLOAT   the conversion every dcr host uses (float_words.h), then as S32.
-// Every path takes the formats dcr-filter takes on it: `path 16` S16 only, the others all four; a
-// format the plugin does not offer is left to negotiation (a `plug` in front converts). The slave runs in the client's format and channel count; hw_params
-// checks that it does.
+// Every path takes the formats dcr-filter takes on it: `path 16` S16 only, the others all four. The
+// slave runs in the client's format and channel count, and the two are linked in negotiation: the
+// client is offered what both the plugin and the slave take (over a slave of S32_LE stereo alone,
+// S32_LE stereo alone), so that a `plug` in front converts to it. A format the plugin does not
+// offer is left to that negotiation; hw_params checks that client and slave agree.
 //
 // Channels: 1 and 2 run on one instance; 3 to 8 on one mono instance per channel (channels.h).
 //
@@ -35,7 +37,15 @@
 // order, on the application's samples. A transfer longer than a period is cut at the period
 // boundaries, one that starts or ends inside a period gives a call for its part. So the silence
 // rule (a block is silent only when all of it is) follows the period for any stream moved in
-// whole periods, whatever ALSA hands over at once.
+// whole periods, whatever ALSA hands over at once. A period that arrives in pieces (a client that
+// commits other amounts than periods) is one call per piece, each judged alone: without latency
+// the plugin cannot know the rest of a period when its first piece must be passed on. The filter's
+// samples are the same either way; a silent piece of a period with sound advances the silence
+// tail, so the hold ends (and the fade begins) up to a period early, and on the 32-bit calls an
+// idle instance passes a silent piece unchanged.
+//
+// A slave chain that leads back to a dcr PCM being opened is refused (-ELOOP) instead of
+// recursing.
 //
 // The transfer callback allocates nothing, takes no lock and makes no system call.
 #include <alsa/asoundlib.h>
