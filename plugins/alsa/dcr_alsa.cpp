@@ -41,8 +41,8 @@
 // commits other amounts than periods) is one call per piece, each judged alone: without latency
 // the plugin cannot know the rest of a period when its first piece must be passed on. The filter's
 // samples are the same either way; a silent piece of a period with sound advances the silence
-// tail, so the hold ends (and the fade begins) up to a period early, and on the 32-bit calls an
-// idle instance passes a silent piece unchanged.
+// tail, so the hold ends (and the fade begins) up to a period early; on the 32-bit calls an idle
+// instance passes a silent piece unchanged, as it does the pieces after a tail's end.
 //
 // A slave chain that leads back to a dcr PCM being opened is refused (-ELOOP) instead of
 // recursing.
