@@ -593,51 +593,70 @@ Samples sound_with_odd_silence(size_t frames) {
 // alone. Writes of whole periods are dcr-filter with blocks of one period; writes of 240 or 160
 // frames (pieces of that size) dcr-filter with blocks of 5 ms or 3.33 ms, with the silence edges
 // inside them; writes of 720 and 2048 frames (a node that commits 2048 frames on periods of 480)
-// the library on pieces cut at both.
+// the library on pieces cut at both. S16_LE on DCR_Process, and S32_LE, whose silence holds small
+// non-zero samples (an idle instance passes them, a tail zeroes them).
 TEST_F(AlsaPlugin, PiecesOfAPeriodAreCallsOfTheirOwn) {
   const size_t frames = 24 * kPeriod;
   const Samples s = sound_with_odd_silence(frames);
+  std::vector<int32_t> words(s.size());
+  for (size_t k = 0; k < s.size(); ++k)
+    words[k] = s[k] == 0 ? int32_t((k * 37) % 2001) - 1000 : int32_t(uint32_t(int32_t(s[k])) << 16 | ((k * 131) & 0xFFFF));
   struct Case {
     size_t transfer;
     const char *blockMs;  // dcr-filter's block for pieces of one size, or null
   };
   const Case cases[] = {{480, "10"}, {240, "5"}, {160, "3.333333333"}, {720, nullptr}, {2048, nullptr}};
-  for (const Case &c : cases) {
-    SCOPED_TRACE("transfers of " + std::to_string(c.transfer));
-    TearDown();
-    SetUp();
-    open("life", SND_PCM_STREAM_PLAYBACK);
-    for (size_t at = 0; at < frames; at += c.transfer) write(s, at, std::min(c.transfer, frames - at));
-    ASSERT_EQ(snd_pcm_drain(pcm_), 0);
-    snd_pcm_close(pcm_);
-    pcm_ = nullptr;
-    std::vector<unsigned char> expected;
-    if (c.blockMs != nullptr) {
-#ifdef DCR_FILTER
-      const std::string in = file("in.raw"), ref = file("ref.raw");
-      FILE *f = fopen(in.c_str(), "wb");
-      ASSERT_NE(f, nullptr);
-      ASSERT_EQ(fwrite(s.data(), sizeof(int16_t), s.size(), f), s.size());
-      fclose(f);
-      const std::string cmd = std::string("'") + DCR_FILTER + "' --raw --format s16 --channels 2 --rate 48000 --block-ms " +
-                              c.blockMs + " --quiet '" + in + "' '" + ref + "'";
-      ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
-      expected = load(ref);
-#else
-      GTEST_SKIP() << "dcr-filter is not built";
-#endif
-    } else {
-      dcr_host::Channels ref;
-      ASSERT_TRUE(ref.open(kChannels, kRate));
-      for (size_t at = 0; at < frames;) {
-        // The piece ends at the next period boundary or the next transfer boundary.
-        const size_t toPeriod = kPeriod - at % kPeriod, toTransfer = c.transfer - at % c.transfer;
-        const size_t n = std::min({toPeriod, toTransfer, frames - at});
-        expect_into(ref, s, at, n, n, expected);
-        at += n;
+  for (const bool wide : {false, true}) {
+    const size_t bytes = wide ? 4 : 2;
+    const unsigned char *samples = wide ? reinterpret_cast<const unsigned char *>(words.data())
+                                        : reinterpret_cast<const unsigned char *>(s.data());
+    const std::vector<unsigned char> in(samples, samples + frames * kChannels * bytes);
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(wide ? "S32_LE" : "S16_LE") + ", transfers of " + std::to_string(c.transfer));
+      const std::string to = file("pieces." + std::to_string(files_.size()));
+      ASSERT_EQ(snd_pcm_open_lconf(&pcm_, ("to:PATH=auto,OUT=" + to).c_str(), SND_PCM_STREAM_PLAYBACK, 0, conf_), 0);
+      setup(SND_PCM_ACCESS_RW_INTERLEAVED, wide ? SND_PCM_FORMAT_S32_LE : SND_PCM_FORMAT_S16_LE, kChannels, kRate);
+      for (size_t at = 0; at < frames; at += c.transfer) {
+        const size_t n = std::min(c.transfer, frames - at);
+        ASSERT_EQ(snd_pcm_writei(pcm_, in.data() + at * kChannels * bytes, n), snd_pcm_sframes_t(n));
       }
+      ASSERT_EQ(snd_pcm_drain(pcm_), 0);
+      snd_pcm_close(pcm_);
+      pcm_ = nullptr;
+      std::vector<unsigned char> expected;
+      if (c.blockMs != nullptr) {
+#ifdef DCR_FILTER
+        const std::string raw = file("in.raw"), ref = file("ref.raw");
+        FILE *f = fopen(raw.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(fwrite(in.data(), 1, in.size(), f), in.size());
+        fclose(f);
+        const std::string cmd = std::string("'") + DCR_FILTER + "' --raw --format " + (wide ? "s32" : "s16") +
+                                " --channels 2 --rate 48000 --block-ms " + c.blockMs + " --quiet '" + raw + "' '" +
+                                ref + "'";
+        ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+        expected = load(ref);
+#else
+        GTEST_SKIP() << "dcr-filter is not built";
+#endif
+      } else {
+        dcr_host::Channels ref;
+        ASSERT_TRUE(ref.open(kChannels, kRate));
+        expected = in;
+        std::vector<int32_t> block(kPeriod * kChannels);  // aligned for either sample type
+        for (size_t at = 0; at < frames;) {
+          // The piece ends at the next period boundary or the next transfer boundary.
+          const size_t toPeriod = kPeriod - at % kPeriod, toTransfer = c.transfer - at % c.transfer;
+          const size_t n = std::min({toPeriod, toTransfer, frames - at});
+          unsigned char *piece = expected.data() + at * kChannels * bytes;
+          memcpy(block.data(), piece, n * kChannels * bytes);
+          ASSERT_TRUE(ref.process(wide ? Call::FirstOrder32 : Call::Pcm16, block.data(), block.data(), n, nullptr));
+          memcpy(piece, block.data(), n * kChannels * bytes);
+          at += n;
+        }
+      }
+      EXPECT_EQ(load(to), expected);
     }
-    EXPECT_EQ(output(), expected);
   }
 }
 
