@@ -15,9 +15,11 @@
 //           x * 2^8, filtered as S32, and brought back as clamp24(floor((y + 2^7) / 2^8)) (rounded
 //           half up, saturated), written sign-extended into the 32-bit container.
 //   FLOAT   the conversion every dcr host uses (float_words.h), then as S32.
-// Every path takes the formats dcr-filter takes on it: `path 16` S16 only, the others all four; a
-// format the plugin does not offer is left to negotiation (a `plug` in front converts). The slave runs in the client's format and channel count; hw_params
-// checks that it does.
+// Every path takes the formats dcr-filter takes on it: `path 16` S16 only, the others all four. The
+// slave runs in the client's format and channel count, and the two are linked in negotiation: the
+// client is offered what both the plugin and the slave take (over a slave of S32_LE stereo alone,
+// S32_LE stereo alone), so that a `plug` in front converts to it. A format the plugin does not
+// offer is left to that negotiation; hw_params checks that client and slave agree.
 //
 // Channels: 1 and 2 run on one instance; 3 to 8 on one mono instance per channel (channels.h).
 //
@@ -35,7 +37,15 @@
 // order, on the application's samples. A transfer longer than a period is cut at the period
 // boundaries, one that starts or ends inside a period gives a call for its part. So the silence
 // rule (a block is silent only when all of it is) follows the period for any stream moved in
-// whole periods, whatever ALSA hands over at once.
+// whole periods, whatever ALSA hands over at once. A period that arrives in pieces (a client that
+// commits other amounts than periods) is one call per piece, each judged alone: without latency
+// the plugin cannot know the rest of a period when its first piece must be passed on. The filter's
+// samples are the same either way; a silent piece of a period with sound advances the silence
+// tail, so the hold ends (and the fade begins) up to a period early; on the 32-bit calls an idle
+// instance passes a silent piece unchanged, as it does the pieces after a tail's end.
+//
+// A slave chain that leads back to a dcr PCM being opened is refused (-ELOOP) instead of
+// recursing.
 //
 // The transfer callback allocates nothing, takes no lock and makes no system call.
 #include <alsa/asoundlib.h>
@@ -317,6 +327,10 @@ const snd_pcm_extplug_callback_t kCallbacks = {
     dcr_transfer, dcr_close, dcr_hw_params, dcr_hw_free, nullptr, dcr_init, nullptr, nullptr, nullptr,
 };
 
+// dcr PCMs being opened on this thread, one inside another's slave, and how many are allowed.
+thread_local int g_nesting = 0;
+constexpr int kMaxNesting = 32;
+
 // The `path` value, written quoted or not: `path 16` arrives as an integer.
 int parse_path(snd_config_t *n, Path &path) {
   char *s = nullptr;
@@ -364,6 +378,14 @@ SND_PCM_PLUGIN_DEFINE_FUNC(dcr) {
     return -EINVAL;
   }
 
+  // The slave is opened inside snd_pcm_extplug_create, without the definition-level count that
+  // ALSA's own plugins pass on to theirs, so a slave that leads back here (`pcm.x { type dcr
+  // slave.pcm "x" }`, or a loop through other PCMs) would recurse until the stack overflows. Opens
+  // nested deeper than any real chain are refused as a loop instead.
+  if (g_nesting >= kMaxNesting) {
+    SNDERR("dcr: %s: the slave leads back to a dcr PCM that is being opened (a loop of slaves)", name);
+    return -ELOOP;
+  }
   void *mem = calloc(1, sizeof(Dcr));
   if (mem == nullptr) return -ENOMEM;
   Dcr *d = new (mem) Dcr{};
@@ -372,13 +394,18 @@ SND_PCM_PLUGIN_DEFINE_FUNC(dcr) {
   d->ext.name = "dcr DC removal";
   d->ext.callback = &kCallbacks;
   d->ext.private_data = d;
+  ++g_nesting;
   int err = snd_pcm_extplug_create(&d->ext, name, root, slave, stream, mode);
+  --g_nesting;
   if (err < 0) {
     d->~Dcr();
     free(d);
     return err;
   }
-  // Client formats by path; the slave's stay tied to the client's (no slave lists are set).
+  // Client formats by path and 1 to 8 channels, each kept linked to the slave's: what the client
+  // is offered is what both the plugin and the slave take, so that a `plug` in front converts to
+  // a slave of one fixed format and channel count (a codec of S32_LE stereo, a `multi` of 8)
+  // instead of offering what the slave then refuses.
   static const unsigned kAll[] = {SND_PCM_FORMAT_S16, SND_PCM_FORMAT_S32, SND_PCM_FORMAT_S24, SND_PCM_FORMAT_FLOAT};
   static const unsigned kNarrow[] = {SND_PCM_FORMAT_S16};
   if (path == Path::Pcm16)
@@ -387,6 +414,8 @@ SND_PCM_PLUGIN_DEFINE_FUNC(dcr) {
     err = snd_pcm_extplug_set_param_list(&d->ext, SND_PCM_EXTPLUG_HW_FORMAT, 4, kAll);
   if (err >= 0)
     err = snd_pcm_extplug_set_param_minmax(&d->ext, SND_PCM_EXTPLUG_HW_CHANNELS, 1, unsigned(dcr_host::kMaxChannels));
+  if (err >= 0) err = snd_pcm_extplug_set_param_link(&d->ext, SND_PCM_EXTPLUG_HW_FORMAT, 1);
+  if (err >= 0) err = snd_pcm_extplug_set_param_link(&d->ext, SND_PCM_EXTPLUG_HW_CHANNELS, 1);
   if (err < 0) {
     snd_pcm_extplug_delete(&d->ext);  // calls dcr_close
     return err;

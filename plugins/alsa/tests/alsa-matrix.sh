@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # aplay and arecord through a `type dcr` PCM on ALSA's file and null plugins, byte-compared with
-# dcr-filter in raw mode on the same path with blocks of one period: every format (S16_LE, S32_LE,
-# S24_LE, FLOAT_LE), 1, 2 and 6 channels, periods of 32, 64, 480, 1024 and 4096 frames, read/write
-# and mmap access, playback and capture; a rate on the tables' fallback row (88200); every `path`
+# dcr-filter on the same path with blocks of one period (raw for S16_LE and S32_LE, a 24-bit or
+# float WAV of the same samples for S24_LE and FLOAT_LE): every format, 1, 2, 6 and 8 channels,
+# periods of 32, 64, 480, 1024 and 4096 frames, read/write and mmap access, playback and capture; a rate on the tables' fallback row (88200); every `path`
 # value; and the refusals at open. A private .asoundrc under a temporary HOME; no sound card.
 #
 # The signal (dcr-alsa-testkit signal) changes between sound, digital silence and sound below the
@@ -64,12 +64,9 @@ pcm.noslave { type dcr  path auto }
 EOF
 
 unit=4096 frames=$((6 * 4096))
-# How many channels dcr-filter takes in raw mode; beyond that, channels are compared as mono runs.
-filter_channels=2
-"$filter" --raw --format s16 --channels 6 --rate 48000 --quiet /dev/null /dev/null 2>/dev/null && filter_channels=8
 export MATRIX_LIB=$work/lib.sh
 cat >"$MATRIX_LIB" <<EOF
-filter=$filter kit=$kit work=$work unit=$unit frames=$frames filter_channels=$filter_channels
+filter=$filter kit=$kit work=$work unit=$unit frames=$frames
 EOF
 cat >>"$MATRIX_LIB" <<'EOF'
 alsa_format() { case $1 in s16) echo S16_LE ;; s32) echo S32_LE ;; s24) echo S24_LE ;; float) echo FLOAT_LE ;; esac; }
@@ -81,21 +78,14 @@ reference() {
   local ms args=()
   ms=$(awk -v p="$period" -v r="$rate" 'BEGIN { printf "%.9f", p * 1000 / r }')
   case $path in 16|first-order|high-precision) args=(--path "$path") ;; esac
-  if [ "$ch" -gt 2 ] && [ "$filter_channels" -lt "$ch" ]; then
-    # Each channel as a mono run of the library over the same blocks.
-    local b c
-    b=$(sample_bytes "$fmt")
-    "$kit" split "$b" "$ch" "$in" "$out.in"
-    for ((c = 0; c < ch; c++)); do reference "$fmt" 1 "$rate" "$period" "$path" "$out.in.$c" "$out.out.$c"; done
-    "$kit" merge "$b" "$ch" "$out.out" "$out"
-    return
-  fi
   case $fmt in
     s16|s32) "$filter" --raw --format "$fmt" --channels "$ch" --rate "$rate" --block-ms "$ms" "${args[@]}" --quiet "$in" "$out" ;;
     s24)
-      "$kit" s24-words "$in" "$out.w"
-      "$filter" --raw --format s32 --channels "$ch" --rate "$rate" --block-ms "$ms" "${args[@]}" --quiet "$out.w" "$out.y"
-      "$kit" s24-from-words "$out.y" "$out" ;;
+      # dcr-filter on a 24-bit WAV of the same samples: the containers' low three bytes, moved.
+      "$kit" s24-wav "$ch" "$rate" "$in" "$out.in.wav"
+      "$filter" --block-ms "$ms" "${args[@]}" --quiet "$out.in.wav" "$out.out.wav"
+      "$kit" wav-data "$out.out.wav" "$out.packed"
+      "$kit" s24-unpack "$out.packed" "$out" ;;
     float)
       "$kit" float-wav "$ch" "$rate" "$in" "$out.in.wav"
       "$filter" --block-ms "$ms" "${args[@]}" --quiet "$out.in.wav" "$out.out.wav"
@@ -142,7 +132,7 @@ run_case() {
 EOF
 
 for fmt in s16 s32 s24 float; do
-  for ch in 1 2 6; do
+  for ch in 1 2 6 8; do
     "$kit" signal "$fmt" "$ch" "$frames" "$unit" "$work/signal.$fmt.$ch"
     # Capture's infile: longer than arecord asks for by more than a buffer the file plugin reads ahead.
     "$kit" signal "$fmt" "$ch" $((frames + 5 * unit)) "$unit" "$work/signal.$fmt.$ch.long"
@@ -157,6 +147,13 @@ done
           for access in rw mmap; do echo "$dir $fmt $ch $period $access 48000 auto"; done
         done
       done
+    done
+    # 8 channels, the most the plugin takes.
+    for fmt in s16 s32 s24 float; do
+      echo "$dir $fmt 8 32 rw 48000 auto"
+      echo "$dir $fmt 8 480 mmap 48000 auto"
+      echo "$dir $fmt 8 4096 rw 48000 auto"
+      echo "$dir $fmt 8 441 mmap 88200 auto"
     done
     # 88200 Hz: the fallback row of the tail tables; high-precision (S16 widened into it).
     for fmt in s16 s32 s24 float; do echo "$dir $fmt 2 441 rw 88200 auto"; done

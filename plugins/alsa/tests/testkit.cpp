@@ -6,14 +6,14 @@
 //       segment k mod 6 is: sound with a DC offset (0, 1, 3, 5), digital silence (2), and below the
 //       library's silence threshold (4: zero for s16, low-level noise otherwise). With 3 channels
 //       or more, channel 2 stays below the threshold throughout. Each channel has a DC, frequency
-//       and level of its own; s24 carries changing garbage in the container's top byte; float has
-//       the odd sample beyond +-1, infinite or NaN in the sound.
-//   s24-words IN OUT          S24 containers -> 32-bit words (x * 2^8, top byte ignored)
-//   s24-from-words IN OUT     words -> S24 containers: clamp24(floor((y + 2^7) / 2^8)), sign-extended
+//       and level of its own; now and then the sound steps from the negative rail to the positive
+//       one, past which the filter overshoots; s24 carries changing garbage in the container's top
+//       byte; float has the odd sample beyond +-1, infinite or NaN in the sound.
 //   float-wav CHANNELS RATE IN OUT   raw 32-bit floats -> an IEEE-float WAV file
+//   s24-wav CHANNELS RATE IN OUT     S24 containers -> a 24-bit PCM WAV file of their low three
+//                                    bytes (the top byte dropped, nothing computed)
+//   s24-unpack IN OUT         packed 24-bit samples -> S24 containers, sign-extended
 //   wav-data IN OUT           a WAV file's data chunk, raw
-//   split BYTES CHANNELS IN PREFIX   interleaved BYTES-byte samples -> PREFIX.0, PREFIX.1, ...
-//   merge BYTES CHANNELS PREFIX OUT  the reverse
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -45,17 +45,6 @@ void save(const std::string &name, const void *data, size_t n) {
   if (f == nullptr || fwrite(data, 1, n, f) != n || fclose(f) != 0) fail("cannot write " + name);
 }
 
-template <typename T>
-std::vector<T> load_as(const std::string &name) {
-  const std::vector<unsigned char> bytes = load(name);
-  std::vector<T> v(bytes.size() / sizeof(T));
-  if (!v.empty()) memcpy(v.data(), bytes.data(), v.size() * sizeof(T));
-  return v;
-}
-
-template <typename T>
-void save_as(const std::string &name, const std::vector<T> &v) { save(name, v.data(), v.size() * sizeof(T)); }
-
 long number(const char *s) {
   char *end;
   const long v = strtol(s, &end, 10);
@@ -74,6 +63,8 @@ int32_t word_at(size_t i, int c, int channels, size_t unit, bool &quiet) {
   h *= 2246822519u;
   h ^= h >> 13;
   if (quiet) return segment == 2 ? 0 : int32_t(h % 100001u) - 50000;
+  if (i % 1009 == 0) return INT32_MIN;
+  if (i % 1009 == 1) return INT32_MAX;
   const double level = 2500.0 + 700.0 * c + 7000.0 * sin(2.0 * M_PI * (0.004 + 0.003 * c) * double(i));
   return int32_t(uint32_t(int32_t(lrint(level))) << 16 | (h & 0xFFFFu));
 }
@@ -118,22 +109,44 @@ void put16(std::vector<unsigned char> &v, uint32_t x) {
   for (int i = 0; i < 2; ++i) v.push_back(uint8_t(x >> (8 * i)));
 }
 
-void float_wav(int channels, uint32_t rate, const std::string &in, const std::string &out) {
-  const std::vector<unsigned char> data = load(in);
+// A WAV file of `data`: format tag 1 (PCM) or 3 (IEEE float), `bytes` per sample.
+void write_wav(unsigned tag, unsigned bytes, int channels, uint32_t rate, const std::vector<unsigned char> &data,
+               const std::string &out) {
   std::vector<unsigned char> w = {'R', 'I', 'F', 'F'};
   put32(w, uint32_t(36 + data.size()));
   for (char ch : std::string("WAVEfmt ")) w.push_back(uint8_t(ch));
   put32(w, 16);
-  put16(w, 3);  // IEEE float
+  put16(w, tag);
   put16(w, uint32_t(channels));
   put32(w, rate);
-  put32(w, rate * uint32_t(channels) * 4);
-  put16(w, uint32_t(channels) * 4);
-  put16(w, 32);
+  put32(w, rate * uint32_t(channels) * bytes);
+  put16(w, uint32_t(channels) * bytes);
+  put16(w, 8 * bytes);
   for (char ch : std::string("data")) w.push_back(uint8_t(ch));
   put32(w, uint32_t(data.size()));
   w.insert(w.end(), data.begin(), data.end());
   save(out, w.data(), w.size());
+}
+
+void float_wav(int channels, uint32_t rate, const std::string &in, const std::string &out) {
+  write_wav(3, 4, channels, rate, load(in), out);
+}
+
+void s24_wav(int channels, uint32_t rate, const std::string &in, const std::string &out) {
+  const std::vector<unsigned char> c = load(in);
+  std::vector<unsigned char> packed;
+  for (size_t at = 0; at + 4 <= c.size(); at += 4) packed.insert(packed.end(), c.begin() + long(at), c.begin() + long(at + 3));
+  write_wav(1, 3, channels, rate, packed, out);
+}
+
+void s24_unpack(const std::string &in, const std::string &out) {
+  const std::vector<unsigned char> p = load(in);
+  std::vector<unsigned char> c;
+  for (size_t at = 0; at + 3 <= p.size(); at += 3) {
+    c.insert(c.end(), p.begin() + long(at), p.begin() + long(at + 3));
+    c.push_back(p[at + 2] & 0x80 ? 0xFF : 0x00);
+  }
+  save(out, c.data(), c.size());
 }
 
 void wav_data(const std::string &in, const std::string &out) {
@@ -152,53 +165,22 @@ void wav_data(const std::string &in, const std::string &out) {
   fail(in + " has no data chunk");
 }
 
-void split(size_t bytes, int channels, const std::string &in, const std::string &prefix) {
-  const std::vector<unsigned char> v = load(in);
-  const size_t frame = bytes * size_t(channels);
-  for (int c = 0; c < channels; ++c) {
-    std::vector<unsigned char> one;
-    for (size_t at = 0; at + frame <= v.size(); at += frame)
-      one.insert(one.end(), v.begin() + long(at + size_t(c) * bytes), v.begin() + long(at + size_t(c + 1) * bytes));
-    save(prefix + "." + std::to_string(c), one.data(), one.size());
-  }
-}
-
-void merge(size_t bytes, int channels, const std::string &prefix, const std::string &out) {
-  std::vector<std::vector<unsigned char>> ch;
-  for (int c = 0; c < channels; ++c) ch.push_back(load(prefix + "." + std::to_string(c)));
-  std::vector<unsigned char> v;
-  for (size_t at = 0; at + bytes <= ch[0].size(); at += bytes)
-    for (int c = 0; c < channels; ++c) v.insert(v.end(), ch[size_t(c)].begin() + long(at), ch[size_t(c)].begin() + long(at + bytes));
-  save(out, v.data(), v.size());
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
   const std::string cmd = argc > 1 ? argv[1] : "";
   if (cmd == "signal" && argc == 7) {
     signal(argv[2], int(number(argv[3])), size_t(number(argv[4])), size_t(number(argv[5])), argv[6]);
-  } else if (cmd == "s24-words" && argc == 4) {
-    std::vector<int32_t> v = load_as<int32_t>(argv[2]);
-    for (int32_t &x : v) x = int32_t(uint32_t(x) << 8);
-    save_as(argv[3], v);
-  } else if (cmd == "s24-from-words" && argc == 4) {
-    std::vector<int32_t> v = load_as<int32_t>(argv[2]);
-    for (int32_t &x : v) {
-      const int64_t r = (int64_t(x) + 128) >> 8;
-      x = int32_t(r > 8388607 ? 8388607 : r);
-    }
-    save_as(argv[3], v);
+  } else if (cmd == "s24-wav" && argc == 6) {
+    s24_wav(int(number(argv[2])), uint32_t(number(argv[3])), argv[4], argv[5]);
+  } else if (cmd == "s24-unpack" && argc == 4) {
+    s24_unpack(argv[2], argv[3]);
   } else if (cmd == "float-wav" && argc == 6) {
     float_wav(int(number(argv[2])), uint32_t(number(argv[3])), argv[4], argv[5]);
   } else if (cmd == "wav-data" && argc == 4) {
     wav_data(argv[2], argv[3]);
-  } else if (cmd == "split" && argc == 6) {
-    split(size_t(number(argv[2])), int(number(argv[3])), argv[4], argv[5]);
-  } else if (cmd == "merge" && argc == 6) {
-    merge(size_t(number(argv[2])), int(number(argv[3])), argv[4], argv[5]);
   } else {
-    fail("usage: signal|s24-words|s24-from-words|float-wav|wav-data|split|merge ... (see the source)");
+    fail("usage: signal|float-wav|s24-wav|s24-unpack|wav-data ... (see the source)");
   }
   return 0;
 }
