@@ -1797,3 +1797,99 @@ TEST_F(Tool, ResponseAndWavtoolReportWhatTheyDo) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("/dev/full: write failed: No space left on device"), std::string::npos) << r.err;
 }
+
+// dcr-response writes only into a directory that is there; an empty name would be the root. As
+// root, the empty name runs in a mount namespace of its own with the root read-only, so that a
+// tool which takes it anyway cannot write there.
+TEST_F(Tool, ResponseWritesOnlyIntoAnExistingDirectory) {
+  const std::string file = path("response-not-a-dir");
+  write_file(file, "x");
+  const std::string missing = path("response-missing");
+  struct Case {
+    std::string dir;
+    int status;
+    std::string err;
+  };
+  for (const Case &c : std::vector<Case>{
+           {"", 2, "dcr-response: an empty directory name\n"},
+           {missing, 1, "dcr-response: " + missing + ": No such file or directory\n"},
+           {file, 1, "dcr-response: " + file + ": not a directory\n"},
+           {missing + "/", 1, "dcr-response: " + missing + "/: No such file or directory\n"},
+       }) {
+    SCOPED_TRACE("'" + c.dir + "'");
+    std::string command = "\"$RESPONSE\" \"" + c.dir + "\" > /dev/null";
+    if (c.dir.empty() && geteuid() == 0) {
+      if (system("unshare -m true 2>/dev/null") != 0) {
+        fputs("note: running as root without unshare -m: the empty name is not tried\n", stderr);
+        continue;
+      }
+      command = "unshare -m sh -c \"mount -o remount,bind,ro / && exec \\\"$RESPONSE\\\" \\\"\\\" > /dev/null\"";
+    }
+    const Result r = run_shell(command);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_FALSE(exists(missing));
+  EXPECT_EQ(read_file(file), "x");
+}
+
+// dcr-wavtool reads its numbers as dcr-filter does and refuses what does not parse, an unknown
+// option or one without its value, before it writes anything.
+TEST_F(Tool, WavtoolRefusesWhatDoesNotParse) {
+  const std::string wav = path("wavtool-refused.wav");
+  write_sound(path("wavtool-in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, std::vector<int32_t>(80, 0));
+  struct Case {
+    std::string args;
+    int status;
+    std::string err;  // the start of the one line
+  };
+  for (const Case &c : std::vector<Case>{
+           {"example OUT --rate 99999999999", 1, "--rate must be a whole number from 1 to 2147483647, not '99999999999'"},
+           {"example OUT --rate 48k", 1, "--rate must be"},
+           {"example OUT --rate 0", 1, "--rate must be"},
+           {"example OUT --rate -48000", 1, "--rate must be"},
+           {"example OUT --rate 4.8e4", 1, "--rate must be"},
+           {"example OUT --channels 9", 1, "--channels must be a whole number from 1 to 8, not '9'"},
+           {"example OUT --channels 2x", 1, "--channels must be"},
+           {"example OUT --seconds nan", 1, "--seconds must be a number of seconds above 0 and up to 86400, not 'nan'"},
+           {"example OUT --seconds inf", 1, "--seconds must be"},
+           {"example OUT --seconds 0", 1, "--seconds must be"},
+           {"example OUT --seconds 1e1", 1, "--seconds must be"},
+           {"example OUT --seconds 86401", 1, "--seconds must be"},
+           {"example OUT --seconds 0.00001", 1, "--seconds 0.00001 at 48000 Hz is not one frame"},
+           {"example OUT --format pcm8", 1, "--format must be"},
+           {"example OUT --loud 1", 2, "unknown option or argument '--loud'"},
+           {"example OUT extra", 2, "unknown option or argument 'extra'"},
+           {"example OUT --rate", 2, "--rate needs a value"},
+           {"csv IN OUT --every 0", 1, "--every must be a whole number from 1 to 2147483647, not '0'"},
+           {"csv IN OUT --every 8x", 1, "--every must be"},
+           {"csv IN OUT --every", 2, "--every needs a value"},
+           {"csv IN OUT --rate 8000", 2, "unknown option or argument '--rate'"},
+       }) {
+    SCOPED_TRACE(c.args);
+    std::string args = c.args;
+    args.replace(args.find("OUT"), 3, wav);
+    if (args.find("IN ") != std::string::npos) args.replace(args.find("IN "), 3, path("wavtool-in.wav") + " ");
+    // A value taken for what it is not can mean a file without end: 4 MiB ends it (SIGXFSZ).
+    const Result r = run_shell("ulimit -f 4096; \"$WAVTOOL\" " + args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err.rfind("dcr-wavtool: " + c.err, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(exists(wav));
+    unlink(wav.c_str());
+  }
+  // What parses is taken as written: 4.5 s at 8000 Hz, 3 channels, and the CSV every 100th frame.
+  Result r = run_shell("\"$WAVTOOL\" example " + wav + " --rate 8000 --channels 3 --seconds 4.5");
+  ASSERT_EQ(r.status, 0) << r.err;
+  SF_INFO info{};
+  SNDFILE *sf = sf_open(wav.c_str(), SFM_READ, &info);
+  ASSERT_NE(sf, nullptr);
+  sf_close(sf);
+  EXPECT_EQ(info.samplerate, 8000);
+  EXPECT_EQ(info.channels, 3);
+  EXPECT_EQ(info.frames, 36000);
+  r = run_shell("\"$WAVTOOL\" csv " + wav + " " + path("wavtool.csv") + " --every 100");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string csv = read_file(path("wavtool.csv"));
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 360);
+}

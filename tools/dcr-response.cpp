@@ -4,7 +4,8 @@
 // to Nyquist), the -3 dB corner next to the corner of the ideal filter with the same
 // coefficients, the step response and the envelope of the silence tail.
 //
-//   dcr-response OUTDIR     writes CSV files into OUTDIR (tools/plot-response.gp plots them)
+//   dcr-response OUTDIR     writes CSV files into OUTDIR, an existing directory (tools/plot-response.gp
+//                           plots them)
 //   dcr-response --integration
 //                           prints the integration tables of docs/integrators.md: the DC the 16-bit path leaves
 //                           against 16-bit samples widened into DCR_Process_24, and the offset
@@ -15,6 +16,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <complex>
 #include <map>
@@ -246,6 +248,14 @@ int main(int argc, char **argv) {
     return 2;
   }
   const std::string dir = argv[1];
+  // The files go into a directory that is there: an empty name would put them into the root.
+  if (dir.empty()) {
+    fputs("dcr-response: an empty directory name\n", stderr);
+    return 2;
+  }
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0) die(dir + ": " + strerror(errno));
+  if (!S_ISDIR(st.st_mode)) die(dir + ": not a directory");
   struct Curve {
     Path path;
     uint32_t rate;

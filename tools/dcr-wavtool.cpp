@@ -7,7 +7,8 @@
 //   dcr-wavtool csv IN OUT.csv [--every N]
 //       time in seconds and each channel as a fraction of full scale, every N-th frame
 //
-// Every failure, a full disk among them, is one line on standard error and status 1.
+// Every failure, a full disk or a value that does not parse among them, is one line on standard
+// error and status 1; an unknown option, or one without its value, is status 2, as the usage is.
 #include <errno.h>
 #include <math.h>
 #include <sndfile.h>
@@ -15,28 +16,65 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "filter/options.h"
+
 namespace {
 
-[[noreturn]] void die(const std::string &msg) {
+const double kMaxSeconds = 86400;  // a day of audio at most
+
+[[noreturn]] void die(const std::string &msg, int status = 1) {
   fprintf(stderr, "dcr-wavtool: %s\n", msg.c_str());
-  exit(1);
+  exit(status);
 }
 
-const char *option(int argc, char **argv, const char *name, const char *fallback) {
-  for (int i = 0; i + 1 < argc; ++i)
-    if (strcmp(argv[i], name) == 0) return argv[i + 1];
-  return fallback;
+// The options after the command's file names: each one known, each with a value. A name this
+// tool does not know, or one without its value, is a wrong command line (status 2); a value
+// that does not parse is refused by the caller (status 1).
+std::map<std::string, std::string> options(int argc, char **argv, int first,
+                                           std::initializer_list<const char *> known) {
+  std::map<std::string, std::string> given;
+  for (int i = first; i < argc; ++i) {
+    const std::string name = argv[i];
+    bool ok = false;
+    for (const char *k : known) ok = ok || name == k;
+    if (!ok) die("unknown option or argument '" + name + "' (see the usage: dcr-wavtool with no arguments)", 2);
+    if (i + 1 >= argc) die(name + " needs a value", 2);
+    given[name] = argv[++i];
+  }
+  return given;
+}
+
+std::string value(const std::map<std::string, std::string> &given, const char *name, const char *fallback) {
+  const auto it = given.find(name);
+  return it == given.end() ? fallback : it->second;
+}
+
+// Whole numbers and decimals are read as dcr-filter reads its own: plain decimal digits only.
+uint64_t whole_number(const std::string &s, const char *name, uint64_t lo, uint64_t hi) {
+  uint64_t n = 0;
+  if (!dcr_filter::parse_decimal_integer(s, hi, n) || n < lo)
+    die(std::string(name) + " must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+        ", not '" + s + "'");
+  return n;
 }
 
 int example(int argc, char **argv) {
-  const std::string format = option(argc, argv, "--format", "pcm16");
-  const int rate = atoi(option(argc, argv, "--rate", "48000"));
-  const int channels = atoi(option(argc, argv, "--channels", "2"));
-  const double seconds = atof(option(argc, argv, "--seconds", "3"));
-  if (rate <= 0 || channels < 1 || channels > 8 || seconds <= 0) die("bad example settings");
+  const auto given = options(argc, argv, 3, {"--format", "--rate", "--channels", "--seconds"});
+  const std::string format = value(given, "--format", "pcm16");
+  const int rate = int(whole_number(value(given, "--rate", "48000"), "--rate", 1, 2147483647));
+  const int channels = int(whole_number(value(given, "--channels", "2"), "--channels", 1, 8));
+  const std::string secondsText = value(given, "--seconds", "3");
+  double seconds = 0;
+  if (!dcr_filter::parse_decimal_number(secondsText, seconds) || !(seconds > 0) || seconds > kMaxSeconds)
+    die("--seconds must be a number of seconds above 0 and up to " + std::to_string(int(kMaxSeconds)) + ", not '" +
+        secondsText + "'");
+  const sf_count_t frames = sf_count_t(seconds * rate);
+  if (frames < 1) die("--seconds " + secondsText + " at " + std::to_string(rate) + " Hz is not one frame");
   int subtype;
   if (format == "pcm16") {
     subtype = SF_FORMAT_PCM_16;
@@ -55,7 +93,6 @@ int example(int argc, char **argv) {
   info.format = SF_FORMAT_WAV | subtype;
   SNDFILE *f = sf_open(argv[2], SFM_WRITE, &info);
   if (f == nullptr) die(std::string(argv[2]) + ": " + sf_strerror(nullptr));
-  const sf_count_t frames = sf_count_t(seconds * rate);
   std::vector<double> frame(static_cast<size_t>(channels));
   const double pi = 3.14159265358979323846;
   for (sf_count_t n = 0; n < frames; ++n) {
@@ -74,8 +111,8 @@ int example(int argc, char **argv) {
 }
 
 int csv(int argc, char **argv) {
-  if (argc < 4) die("csv needs IN and OUT");
-  const long every = atol(option(argc, argv, "--every", "1"));
+  const auto given = options(argc, argv, 4, {"--every"});
+  const long every = long(whole_number(value(given, "--every", "1"), "--every", 1, 2147483647));
   SF_INFO info{};
   SNDFILE *f = sf_open(argv[2], SFM_READ, &info);
   if (f == nullptr) die(std::string(argv[2]) + ": " + sf_strerror(nullptr));
