@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "failure.h"
+#include "pcm_source.h"
 
 namespace dcr_filter {
 
@@ -50,20 +51,44 @@ bool read_string(const ReadAt &read, uint64_t at, uint64_t n, std::string &out) 
   return n == 0 || read(at, &out[0], size_t(n)) == n;
 }
 
-// A chunk whose size is one of these, or whose file ends at its start, is a placeholder left
-// by a writer that did not know the length.
-bool placeholder32(uint64_t size) { return size == 0xFFFFFFFFu || size == 0x7FFFFFFFu || size == 0x7FFFF000u; }
-
+// The fields of a WAV or Wave64 format chunk (its body at `header`).
 void fmt_fields(Layout &l, const std::string &chunk, size_t header, bool bigEndian) {
   const unsigned char *b = bytes_of(chunk) + header;
   const size_t n = chunk.size() - header;
   auto u16 = [&](size_t at) { return int(bigEndian ? get_be(b + at, 2) : get_le(b + at, 2)); };
   if (n < 16) return;
+  l.haveFormat = true;
+  l.formatTag = u16(0);
   l.channels = u16(2);
+  l.rate = double(bigEndian ? get_be(b + 4, 4) : get_le(b + 4, 4));
   l.blockAlign = u16(12);
   l.bits = u16(14);
-  if (u16(0) == 0xFFFE && n >= 40) l.validBits = u16(18);
+  if (l.formatTag == 0xFFFE && n >= 40) {
+    l.validBits = u16(18);
+    // The sub-format GUID: its first two bytes are the format tag, the last eight the same for
+    // every tag (another GUID, such as ambisonic B-format's, is no tag at all).
+    static const unsigned char kGuidTail[8] = {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    l.subFormat = memcmp(b + 32, kGuidTail, 8) == 0 ? u16(24) : -1;
+  } else if (l.channels > 0 && l.blockAlign % l.channels == 0 && l.bits > 0 && l.bits < 8 * (l.blockAlign / l.channels)) {
+    // A format-1 sample size short of its stored bytes (20 bits in 3, ALSA's 24 in 4): the
+    // samples hold that many bits.
+    l.validBits = l.bits;
+  }
 }
+
+// An 80-bit IEEE extended value (AIFF's sample rate), its integer part as libsndfile takes it.
+double extended_rate(const unsigned char *p) {
+  const int exponent = int(get_be(p, 2) & 0x7FFF) - 16383;
+  const uint64_t mantissa = get_be(p + 2, 8);
+  if (exponent < 0 || exponent > 31 || (p[0] & 0x80) != 0) return 0;
+  return double(mantissa >> (63 - exponent));
+}
+
+// An AIFC compression type whose samples are little-endian PCM.
+bool little_endian_aifc(const std::string &type) { return type == "sowt" || type == "23ni" || type == "42n1" || type == "42ni"; }
+
+// A 32-bit size a writer that did not know the length leaves in a WAV data chunk.
+bool placeholder32(uint64_t size) { return size == 0xFFFFFFFFu || size == 0x7FFFFFFFu || size == 0x7FFFF000u; }
 
 // A chunk before the audio that would take the bytes held past what the tool holds: named among
 // what is not carried over, and true.
@@ -71,6 +96,35 @@ bool beyond_hold(Layout &l, uint64_t held, uint64_t whole, const std::string &na
   if (held + whole <= kMaxHeadBytes) return false;
   l.lost.push_back(format("the %s chunk (%llu bytes, more than the tool holds)", name.c_str(), (unsigned long long)size));
   return true;
+}
+
+Layout cut(Layout l) {
+  l.family = Layout::kNone;
+  l.declared = Declared{Declared::kHeaderCut, 0};
+  return l;
+}
+
+Layout refused(Layout l, const std::string &why) {
+  l.family = Layout::kNone;
+  l.refusal = why;
+  return l;
+}
+
+// The audio's extent once both the format and the audio chunk are known: `bytes` declared
+// (`known`), or to the end of the stream. A container size that ends inside the audio says
+// nothing of what follows it: nothing after the audio is read, from a file as from a stream
+// (which cannot wait past the audio for bytes that may never come), and the warning says so.
+void place_audio(Layout &l, bool known, uint64_t bytes) {
+  if (known) {
+    l.set_audio_bytes(bytes);
+    if (l.end != UINT64_MAX && l.end < l.audioEnd) {
+      l.end = l.audioEnd;
+      l.endInsideAudio = true;
+      l.lost.push_back("anything after the audio (the container's size ends inside it)");
+    }
+  } else {
+    l.run_to_end();
+  }
 }
 
 Layout riff(const ReadAt &read, const unsigned char *m) {
@@ -81,34 +135,50 @@ Layout riff(const ReadAt &read, const unsigned char *m) {
   auto u32 = [&](const unsigned char *p) { return l.bigEndian ? get_be(p, 4) : get_le(p, 4); };
   const uint64_t riffSize = u32(m + 4);
   uint64_t ds64Riff = UINT64_MAX, ds64Data = UINT64_MAX, held = 0;
-  bool haveFormat = false;
+  bool haveDs64 = false, haveData = false, known = false;
+  uint64_t bytes = 0;
   for (uint64_t at = 12, n = 0; n < kMaxChunks; ++n) {
     unsigned char h[8];
-    if (read(at, h, 8) != 8) return {};
+    if (read(at, h, 8) != 8) {
+      if (haveData) return refused(l, "no format chunk");
+      return cut(l);
+    }
     const uint64_t size = u32(h + 4), whole = 8 + size + (size & 1);
-    if (memcmp(h, "data", 4) == 0) {
-      if (!haveFormat) return {};
-      l.family = Layout::kRiff;
+    if (memcmp(h, "data", 4) == 0 && !haveData) {
+      haveData = true;
       l.dataStart = at + 8;
-      if (rf64) {
-        l.end = ds64Riff == UINT64_MAX ? UINT64_MAX : ds64Riff + 8;
-        if (size == 0xFFFFFFFFu && ds64Data != UINT64_MAX) {
-          l.set_audio_bytes(ds64Data);
-        } else if (size != 0xFFFFFFFFu) {
-          l.set_audio_bytes(size);
-        }
+      // A size of 0 where the RIFF size says the file ends with this chunk header (or is 0 or a
+      // sentinel itself): the writer never came back to fill in either.
+      const bool neverFilled = riffSize <= at || riffSize == 0xFFFFFFFFu;
+      if (rf64 && size == 0xFFFFFFFFu) {
+        if (!haveDs64) return cut(l);
+        known = ds64Data != UINT64_MAX && !(ds64Data == 0 && neverFilled);
+        bytes = ds64Data;
       } else {
-        l.end = riffSize + 8;
-        if (!placeholder32(size) && !(size == 0 && l.end <= l.dataStart)) l.set_audio_bytes(size);
+        known = !placeholder32(size) && !(size == 0 && neverFilled);
+        bytes = size;
       }
-      return l;
+      l.end = rf64 ? (ds64Riff == UINT64_MAX ? UINT64_MAX : ds64Riff + 8) : riffSize + 8;
+      if (!l.haveFormat) {
+        // The format chunk after the audio: found past it where the audio's length is known.
+        if (!known) return refused(l, "the format chunk comes after audio of unknown length");
+        if (bytes > UINT64_MAX - at - 16) return cut(l);
+        at = l.dataStart + bytes + (bytes & 1);
+        continue;
+      }
+      break;
     }
     if (rf64 && memcmp(h, "ds64", 4) == 0) {
       unsigned char d[28];
-      if (size < 24 || read(at + 8, d, 28) < 24) return {};
+      if (size < 24 || read(at + 8, d, 28) < 24) return cut(l);
       ds64Riff = get_le(d, 8);
       ds64Data = get_le(d + 8, 8);
+      haveDs64 = true;
       if (size >= 28 && get_le(d + 24, 4) != 0) l.lost.push_back("the ds64 table of chunk sizes");
+      at += whole;
+      continue;
+    }
+    if (haveData && memcmp(h, "fmt ", 4) != 0) {  // between the audio and a later format chunk
       at += whole;
       continue;
     }
@@ -117,116 +187,168 @@ Layout riff(const ReadAt &read, const unsigned char *m) {
       at += whole;
       continue;
     }
-    if (beyond_hold(l, held, whole, id_name(h, 4), size)) {
+    const bool format = memcmp(h, "fmt ", 4) == 0 && !l.haveFormat;
+    if (!format && beyond_hold(l, held, whole, id_name(h, 4), size)) {
       at += whole;
       continue;
     }
     std::string chunk;
     if (!read_string(read, at, whole, chunk)) {
       // The pad byte of the last chunk before the audio may be missing; anything else is cut.
-      if (!read_string(read, at, 8 + size, chunk)) return {};
+      if (!read_string(read, at, 8 + size, chunk)) return cut(l);
       chunk.push_back('\0');
     }
     held += whole;
-    if (memcmp(h, "fmt ", 4) == 0) {
-      haveFormat = true;
+    if (format) {
       fmt_fields(l, chunk, 8, l.bigEndian);
+      if (!l.haveFormat) return refused(l, "a format chunk too short to describe the audio");
     } else if (memcmp(h, "JUNK", 4) == 0 && size == 28 && l.head.empty() && !rf64) {
       l.reserve = 0;
     }
     l.head.push_back(std::move(chunk));
+    if (haveData) {  // the format chunk, found after the audio
+      l.formatAfterAudioAt = at;
+      break;
+    }
     at += whole;
   }
-  return {};
+  if (!haveData || !l.haveFormat) return cut(l);
+  l.family = Layout::kRiff;
+  place_audio(l, known, bytes);
+  l.declared = Declared{known ? Declared::kBytes : Declared::kUnknown, known ? bytes : 0};
+  l.declared.dataAt = l.dataStart;
+  return l;
 }
 
-Layout wave64(const ReadAt &read, const unsigned char *m) {
+Layout wave64(const ReadAt &read) {
   Layout l;
   l.form = "W64";
   unsigned char size8[8];
-  if (read(16, size8, 8) != 8) return {};
+  if (read(16, size8, 8) != 8) return cut(l);
   const uint64_t riffSize = get_le(size8, 8);
-  uint64_t held = 0;
-  bool haveFormat = false;
-  (void)m;
+  uint64_t held = 0, bytes = 0;
+  bool haveData = false, known = false;
   for (uint64_t at = 40, n = 0; n < kMaxChunks; ++n) {
     unsigned char h[24];
-    if (read(at, h, 24) != 24) return {};
+    if (read(at, h, 24) != 24) return haveData ? refused(l, "no format chunk") : cut(l);
     const uint64_t size = get_le(h + 16, 8);
-    if (size < 24 || size > UINT64_MAX - at - 8) return {};
-    const uint64_t whole = (size + 7) & ~uint64_t(7);
-    if (w64_is(h, "data")) {
-      if (!haveFormat) return {};
-      l.family = Layout::kWave64;
+    if (w64_is(h, "data") && !haveData) {
+      haveData = true;
       l.dataStart = at + 24;
       l.end = riffSize;
-      if (!(size == 24 && riffSize <= l.dataStart)) l.set_audio_bytes(size - 24);
-      return l;
+      known = size != UINT64_MAX && !(size == 24 && riffSize <= l.dataStart);
+      bytes = size < 24 ? 0 : size - 24;
+      if (l.haveFormat) break;
+      if (!known) return refused(l, "the format chunk comes after audio of unknown length");
     }
-    if (beyond_hold(l, held, whole, id_name(h, 16), size)) {
+    if (size < 24 || size > UINT64_MAX - at - 8) return cut(l);  // a chunk that cannot be stepped over
+    const uint64_t whole = (size + 7) & ~uint64_t(7);
+    const bool format = w64_is(h, "fmt ") && !l.haveFormat;
+    if ((haveData && !format) || w64_is(h, "data") || (!format && beyond_hold(l, held, whole, id_name(h, 16), size))) {
       at += whole;
       continue;
     }
     std::string chunk;
-    if (!read_string(read, at, whole, chunk)) return {};
+    if (!read_string(read, at, whole, chunk)) return cut(l);
     held += whole;
-    if (w64_is(h, "fmt ")) {
-      haveFormat = true;
+    if (format) {
       fmt_fields(l, chunk, 24, false);
+      if (!l.haveFormat) return refused(l, "a format chunk too short to describe the audio");
     }
     l.head.push_back(std::move(chunk));
+    if (haveData) {
+      l.formatAfterAudioAt = at;
+      break;
+    }
     at += whole;
   }
-  return {};
+  if (!haveData || !l.haveFormat) return cut(l);
+  l.family = Layout::kWave64;
+  place_audio(l, known, bytes);
+  l.declared = Declared{known ? Declared::kBytes : Declared::kUnknown, known ? bytes : 0};
+  l.declared.dataAt = l.dataStart;
+  return l;
 }
 
+// AIFF and AIFC: big-endian chunks after a 12-byte FORM header; COMM states the format and the
+// frame count, SSND holds the audio after an 8-byte offset and block size; either may come first.
 Layout aiff(const ReadAt &read, const unsigned char *m) {
   Layout l;
   l.form.assign(reinterpret_cast<const char *>(m + 8), 4);
   l.bigEndian = true;
   const uint64_t formSize = get_be(m + 4, 4);
-  uint64_t held = 0;
-  bool haveFormat = false;
+  l.end = formSize + 8;
+  uint64_t held = 0, frames = 0, ssndSize = 0, ssndAt = 0;
+  bool haveSound = false;
   for (uint64_t at = 12, n = 0; n < kMaxChunks; ++n) {
     unsigned char h[8];
-    if (read(at, h, 8) != 8) return {};
-    const uint64_t size = get_be(h + 4, 4), whole = 8 + size + (size & 1);
-    if (memcmp(h, "SSND", 4) == 0) {
-      if (!haveFormat) return {};  // COMM after the audio: left to libsndfile
-      unsigned char ob[8];
-      if (read(at + 8, ob, 8) != 8) return {};
-      const uint64_t offset = get_be(ob, 4);
-      if (offset > 65536 || !read_string(read, at + 8, 8 + offset, l.dataPrefix)) return {};
-      l.family = Layout::kAiff;
-      l.dataStart = at + 16 + offset;
-      l.end = formSize + 8;
-      // sox's placeholder counts 0x7F000000 bytes of audio.
-      const bool unknown = placeholder32(size) || size == 0x7F000008u || (size <= 8 + offset && l.end <= at + 8 + size);
-      if (!unknown && size >= 8 + offset) l.set_audio_bytes(size - 8 - offset);
-      return l;
+    if (read(at, h, 8) != 8) {
+      if (l.haveFormat && !haveSound && frames == 0) {  // no sound data after a COMM of no frames: empty
+        l.dataPrefix = std::string(8, '\0');
+        l.dataStart = at;
+        break;
+      }
+      if (haveSound) return refused(l, "no COMM chunk");
+      return cut(l);
     }
-    if (beyond_hold(l, held, whole, id_name(h, 4), size)) {
+    const uint64_t size = get_be(h + 4, 4), whole = 8 + size + (size & 1);
+    if (memcmp(h, "SSND", 4) == 0 && !haveSound) {
+      unsigned char ob[8];
+      if (read(at + 8, ob, 8) != 8) return cut(l);
+      const uint64_t offset = get_be(ob, 4);
+      if (offset > 65536 || !read_string(read, at + 8, 8 + offset, l.dataPrefix)) return cut(l);
+      haveSound = true;
+      ssndAt = at;
+      ssndSize = size;
+      l.dataStart = at + 16 + offset;
+      if (l.haveFormat) break;
+      if (placeholder32(size)) return refused(l, "the COMM chunk comes after audio of unknown length");
+      at += whole;
+      continue;
+    }
+    const bool format = memcmp(h, "COMM", 4) == 0 && !l.haveFormat;
+    if ((haveSound && !format) || (!format && beyond_hold(l, held, whole, id_name(h, 4), size))) {
       at += whole;
       continue;
     }
     std::string chunk;
-    if (!read_string(read, at, whole, chunk)) return {};
+    if (!read_string(read, at, whole, chunk)) return cut(l);
     held += whole;
-    if (memcmp(h, "COMM", 4) == 0 && size >= 18) {
-      haveFormat = true;
+    if (format) {
+      if (size < 18) return refused(l, "a COMM chunk too short to describe the audio");
+      l.haveFormat = true;
       const unsigned char *b = bytes_of(chunk) + 8;
       l.channels = int(get_be(b, 2));
+      frames = get_be(b + 2, 4);
       l.bits = int(get_be(b + 6, 2));
+      l.rate = extended_rate(b + 8);
       l.blockAlign = l.channels * ((l.bits + 7) / 8);
+      if (l.bits % 8 != 0) l.validBits = l.bits;
       if (l.form == "AIFC" && size >= 22) {
-        const std::string type(chunk, 26, 4);
-        l.bigEndian = type != "sowt" && type != "23ni" && type != "42ni";
+        l.compression.assign(chunk, 26, 4);
+        l.bigEndian = !little_endian_aifc(l.compression);
+        if (l.compression == "fl32" || l.compression == "FL32") l.blockAlign = l.channels * 4;
+        if (l.compression == "fl64" || l.compression == "FL64") l.blockAlign = l.channels * 8;
       }
     }
     l.head.push_back(std::move(chunk));
+    if (haveSound) {
+      l.formatAfterAudioAt = at;
+      break;
+    }
     at += whole;
   }
-  return {};
+  if (!l.haveFormat) return cut(l);
+  l.family = Layout::kAiff;
+  const uint64_t offset = l.dataPrefix.size() - 8, fb = uint64_t(l.blockAlign);
+  // sox's placeholder on a pipe: 0x7F000000 bytes, rounded down to whole frames.
+  const bool soxPlaceholder = fb > 0 && ssndSize >= 8 + offset && ssndSize - 8 - offset == 0x7F000000u / fb * fb;
+  const bool unknown = haveSound && (placeholder32(ssndSize) || soxPlaceholder || (ssndSize <= 8 && frames == 0) ||
+                                     (ssndSize <= 8 + offset && l.end <= ssndAt + 8 + ssndSize));
+  place_audio(l, !unknown, haveSound && ssndSize >= 8 + offset ? ssndSize - 8 - offset : 0);
+  l.declared = unknown ? Declared{Declared::kUnknown, 0} : Declared{Declared::kFrames, frames};
+  l.declared.dataAt = l.dataStart;
+  return l;
 }
 
 // FLAC: what libsndfile's writer will not carry (pictures, application blocks, cue sheets), and
@@ -262,15 +384,15 @@ Layout flac(const ReadAt &read, uint64_t at) {
   return l;
 }
 
-// CAF: the chunks libsndfile's writer makes again are desc, data, pakt, chan and free, and info
-// from the strings it carries.
+// CAF: the chunks libsndfile's writer makes again are desc, data, pakt and free; a channel layout
+// (chan) and the info strings are not written again, and are named with the rest.
 Layout caf(const ReadAt &read) {
   Layout l;
   for (uint64_t at = 8, n = 0; n < kMaxChunks; ++n) {
     unsigned char h[12];
     if (read(at, h, 12) != 12) break;
     const uint64_t size = get_be(h + 4, 8);
-    static const char *const kMade[] = {"desc", "data", "pakt", "chan", "free", "info"};
+    static const char *const kMade[] = {"desc", "data", "pakt", "free"};
     bool made = false;
     for (const char *k : kMade) made = made || memcmp(h, k, 4) == 0;
     if (!made) l.lost.push_back("the CAF chunk " + id_name(h, 4));
@@ -281,6 +403,69 @@ Layout caf(const ReadAt &read) {
 }
 
 }  // namespace
+
+bool stored_form(const Layout &l, PcmLayout &form, std::string &why) {
+  const char *const kUnsupported = "unsupported sample format (16-, 24- or 32-bit PCM, or float, is needed)";
+  form = PcmLayout{};
+  form.bigEndian = l.bigEndian;
+  if (l.channels < 1) {
+    why = "no channels in its format chunk";
+    return false;
+  }
+  if (l.family == Layout::kAiff) {
+    const std::string &c = l.compression;
+    if (c == "fl32" || c == "FL32" || c == "fl64" || c == "FL64") {
+      form.isFloat = true;
+      form.bytes = c[2] == '3' ? 4 : 8;
+      return true;
+    }
+    if (!(c.empty() || c == "NONE" || c == "twos" || c == "in24" || c == "in32" || little_endian_aifc(c))) {
+      why = format("samples compressed as %s", id_name(bytes_of(c), 4).c_str());
+      return false;
+    }
+    if (l.bits < 9 || l.bits > 32) {
+      why = kUnsupported;
+      return false;
+    }
+    form.bytes = (l.bits + 7) / 8;
+    return true;
+  }
+  const int tag = l.formatTag == 0xFFFE ? l.subFormat : l.formatTag;
+  if (tag != 1 && tag != 3) {
+    why = kUnsupported;
+    return false;
+  }
+  if (l.blockAlign % l.channels != 0 || l.blockAlign == 0) {
+    why = format("a frame of %d bytes (nBlockAlign) does not divide among %d channels", l.blockAlign, l.channels);
+    return false;
+  }
+  const int container = l.blockAlign / l.channels, stored = (l.bits + 7) / 8;
+  if (tag == 3) {
+    if (!((l.bits == 32 && container == 4) || (l.bits == 64 && container == 8))) {
+      why = format("%d-bit float in %d bytes a sample", l.bits, container);
+      return false;
+    }
+    form.isFloat = true;
+    form.bytes = container;
+    return true;
+  }
+  if (l.bits < 9 || l.bits > 32) {
+    why = kUnsupported;
+    return false;
+  }
+  if (container == stored) {  // filled from the top, as the format has it
+    form.bytes = container;
+    return true;
+  }
+  // A wider container holds the sample in its low bits (ALSA's S24_LE as arecord writes it).
+  if (container == 4 && stored == 3) {
+    form.bytes = 4;
+    form.lowBits = l.bits;
+    return true;
+  }
+  why = format("%d-bit samples in %d bytes each (nBlockAlign %d): a layout the tool does not read", l.bits, container, l.blockAlign);
+  return false;
+}
 
 void Layout::set_audio_bytes(uint64_t bytes) {
   lengthKnown = true;
@@ -301,7 +486,7 @@ Layout read_layout(const ReadAt &read) {
   auto is = [&](size_t at, const char *tag) { return got >= at + 4 && memcmp(m + at, tag, 4) == 0; };
   if ((is(0, "RIFF") || is(0, "RIFX") || is(0, "RF64") || is(0, "BW64")) && is(8, "WAVE")) return riff(read, m);
   if (is(0, "FORM") && (is(8, "AIFF") || is(8, "AIFC"))) return aiff(read, m);
-  if (got == 16 && memcmp(m, kWave64Riff, 16) == 0) return wave64(read, m);
+  if (got == 16 && memcmp(m, kWave64Riff, 16) == 0) return wave64(read);
   if (is(0, "fLaC")) return flac(read, 4);
   if (is(0, "caff")) return caf(read);
   if (is(0, ".snd")) {
@@ -348,6 +533,10 @@ void read_tail(Layout &l, const std::string &bytes, bool complete) {
       return;
     }
     const uint64_t whole = w64 ? (size + 7) & ~uint64_t(7) : 8 + size + (size & 1);
+    if (l.formatAfterAudioAt != 0 && l.audioEnd + at == l.formatAfterAudioAt) {  // carried before the audio
+      at += size_t(std::min<uint64_t>(whole, left));
+      continue;
+    }
     const bool again = w64 ? w64_is(h, "fmt ") || w64_is(h, "data")
                            : l.family == Layout::kAiff ? memcmp(h, "COMM", 4) == 0 || memcmp(h, "SSND", 4) == 0
                                                       : memcmp(h, "fmt ", 4) == 0 || memcmp(h, "data", 4) == 0;
@@ -380,7 +569,7 @@ void read_file_tail(Layout &l, const ReadAt &read, uint64_t fileSize) {
   read_tail(l, tail, whole);
   // Bytes past the container's own end are not part of it; name them unless they are zeros.
   std::string past;
-  if (stop < fileSize && read_string(read, stop, std::min(fileSize - stop, kMaxTailBytes), past) &&
+  if (!l.endInsideAudio && stop < fileSize && read_string(read, stop, std::min(fileSize - stop, kMaxTailBytes), past) &&
       past.find_first_not_of('\0') != std::string::npos)
     l.lost.push_back(format("%llu bytes after the container's end", (unsigned long long)(fileSize - stop)));
 }

@@ -39,10 +39,31 @@ struct Layout {
   // Where the audio ends and its pad bytes and the chunks after it begin (UINT64_MAX: the audio
   // runs to the end), and where the container ends by its own size field (UINT64_MAX: unknown).
   uint64_t audioEnd = UINT64_MAX, end = UINT64_MAX;
+  bool endInsideAudio = false;   // the container's own size ended inside the audio (end: audioEnd)
   std::vector<std::string> tail; // the chunks after the audio, whole, in order
   std::vector<std::string> lost; // what the output will not carry, in words for the warning
-  // From the format chunk.
+  // From the format chunk, every field of it: the WAV format tag (for WAVE_FORMAT_EXTENSIBLE,
+  // 0xFFFE, the tag its sub-format GUID begins with is `subFormat`), channels, rate, the bytes of
+  // one frame as stored (nBlockAlign; for AIFF the channels times the bytes its sample size
+  // takes), the sample size (wBitsPerSample, AIFF's sampleSize), and `validBits`: how many of
+  // those bits the samples hold, wherever the format says fewer than its stored bytes have room
+  // for (an extensible WAV's wValidBitsPerSample, a format-1 WAV's or an AIFF's sample size that
+  // is not a whole number of bytes or leaves a wider container); 0 where they hold all of them.
+  // AIFC's compression type is `compression` ("NONE", "sowt", "fl32", ...; empty for AIFF).
+  int formatTag = 0, subFormat = 0;
   int channels = 0, blockAlign = 0, bits = 0, validBits = 0;
+  double rate = 0;
+  std::string compression;
+  bool haveFormat = false;
+  // What the header declares of the audio's length, and where the audio starts (the one parse of
+  // the container gives both; declared.h describes the kinds).
+  Declared declared;
+  // A format chunk after the audio (legal, and read from a file): where it sits, so that the
+  // chunks taken from after the audio leave it out (it is carried before the audio). 0: none.
+  uint64_t formatAfterAudioAt = 0;
+  // Set where the container is one this reader takes apart (`form` is set) but its header cannot
+  // be read as audio: why, in words for a one-line refusal.
+  std::string refusal;
   // FLAC's Vorbis comments ("KEY=value"), to check against what libsndfile carries.
   std::vector<std::string> comments;
 
@@ -57,7 +78,8 @@ struct Layout {
 extern const unsigned char kWave64Riff[16];
 std::string wave64_guid(const char *name);
 
-// Reads the container's header up to the audio. A container the tool does not write itself gets
+// Reads the container's header up to the audio (and, where the format chunk follows the audio,
+// on to it). A container the tool does not write itself gets
 // family kNone, with what it knows cannot be carried (FLAC pictures and comments, CAF chunks).
 Layout read_layout(const ReadAt &read);
 
@@ -68,6 +90,11 @@ void read_tail(Layout &layout, const std::string &bytes, bool complete);
 
 // The same from a file of `fileSize` bytes, up to the container's own end.
 void read_file_tail(Layout &layout, const ReadAt &read, uint64_t fileSize);
+
+// How the samples of a parsed container are stored, from its format chunk: fills `form` and
+// returns true, or returns false with the reason in `why` (a sample layout the tool does not read).
+struct PcmLayout;
+bool stored_form(const Layout &layout, PcmLayout &form, std::string &why);
 
 // How many bytes after the audio the tool holds for its chunks; past this they are not carried.
 constexpr uint64_t kMaxTailBytes = uint64_t(64) << 20;

@@ -137,13 +137,16 @@ size_t PcmSource::read_int32(int32_t *out, size_t frames) {
   const size_t channels = frameBytes_ / size_t(layout_.bytes);
   const size_t n = fill(frames) * channels;
   const int b = layout_.bytes;
-  if (b == 4 && !layout_.bigEndian && kHostLittleEndian) {
+  if (b == 4 && layout_.lowBits == 0 && !layout_.bigEndian && kHostLittleEndian) {
     if (n > 0) memcpy(out, raw_.data(), n * 4);
     return n / channels;
   }
+  // Left-justified in the word, as libsndfile gives 24-bit samples; a sample in the low bits of
+  // its bytes is moved up to the top, which drops the bits above it (their sign extension).
+  const int shift = layout_.lowBits > 0 ? 32 - layout_.lowBits : 8 * (4 - b);
   for (size_t i = 0; i < n; ++i) {
-    const uint32_t v = uint32_t(load(&raw_[i * size_t(b)], b, layout_.bigEndian)) << (8 * (4 - b));
-    memcpy(&out[i], &v, 4);  // left-justified, as libsndfile gives 24-bit samples
+    const uint32_t v = uint32_t(load(&raw_[i * size_t(b)], b, layout_.bigEndian) << shift);
+    memcpy(&out[i], &v, 4);
   }
   return n / channels;
 }

@@ -15,10 +15,14 @@
 namespace dcr_filter {
 
 // The stored form of a sample: integer (2, 3 or 4 bytes) or IEEE float (4 or 8), in either order.
+// An integer sample fills its bytes from the top (its low bits zero where it has fewer), except
+// where `lowBits` is set: then it is the low `lowBits` bits of its bytes, sign-extended above
+// (ALSA's S24_LE: 24 bits in the low three bytes of four).
 struct PcmLayout {
   int bytes = 0;
   bool isFloat = false;
   bool bigEndian = false;
+  int lowBits = 0;
 };
 
 // Bytes per sample in the file for libsndfile's subtype, as its header counts them (0: not PCM or

@@ -50,11 +50,13 @@ SoundIn::SoundIn(const Options &o) : name_(o.in == "-" ? "standard input" : o.in
 void SoundIn::open(const Options &o) {
   const int fd = o.in == "-" ? STDIN_FILENO : ::open(o.in.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw Failure(format("%s: cannot open: %s", name_.c_str(), strerror(errno)));
+  if (fd != STDIN_FILENO) ownedFd_ = fd;
   if (fstat(fd, &identity_) != 0) throw Failure(format("%s: %s", name_.c_str(), strerror(errno)));
   haveIdentity_ = true;
   if (S_ISDIR(identity_.st_mode)) throw Failure(format("%s: is a directory", name_.c_str()));
 
   if (o.raw) {
+    ownedFd_ = -1;
     fd_ = fd;
     channels_ = o.rawChannels;
     rate_ = o.rawRate;
@@ -63,58 +65,165 @@ void SoundIn::open(const Options &o) {
     return;
   }
 
-  // The header's own declaration: read at offsets from a file, or gathered from the front of a
-  // stream. Where it says where the audio starts and its samples are plain PCM or float, libsndfile
-  // reads the header alone (from memory, for a stream) and the audio is read here, to the declared
-  // end or, for a placeholder size, to the end of the stream. Other streams reach libsndfile
-  // through the pump; RF64, CAF, FLAC and Ogg ones, which libsndfile reads whole only from a file,
-  // are copied into one first.
-  Declared declared;
-  SF_INFO info{};
-  bool file = S_ISREG(identity_.st_mode);
-  int src = fd;
-  std::string front;
-  if (!file) {
-    bool ended = false, capped = false;
-    const ReadAt gather = [&](uint64_t at, void *buf, size_t n) -> size_t {
-      if (at + n > kMaxStreamHeader) {
-        capped = true;
-        return 0;
-      }
-      while (!ended && front.size() < at + n) {
-        char chunk[65536];
-        const size_t got = read_fully(fd, chunk, std::min<size_t>(sizeof chunk, size_t(at + n - front.size())), name_);
-        front.append(chunk, got);
-        ended = got == 0;
-      }
-      if (at >= front.size()) return 0;
-      const size_t got = std::min<size_t>(n, front.size() - size_t(at));
-      memcpy(buf, front.data() + at, got);
-      return got;
+  // The header: read at offsets from a file, or gathered from the front of a stream. The
+  // containers the tool takes apart itself (WAV, RF64, Wave64, AIFF) are read by it whole, their
+  // audio by PcmSource, to the declared end or, for a placeholder size, to the end of the stream;
+  // the rest through libsndfile.
+  if (S_ISREG(identity_.st_mode)) {
+    const uint64_t base = uint64_t(std::max<off_t>(lseek(fd, 0, SEEK_CUR), 0));
+    const uint64_t size = uint64_t(std::max<off_t>(identity_.st_size, 0));
+    if (size <= base) throw Failure(format("%s: the file is empty", name_.c_str()));
+    const ReadAt readAt = [fd, base](uint64_t at, void *buf, size_t n) -> size_t {
+      const ssize_t got = pread(fd, buf, n, off_t(base + at));
+      return got < 0 ? 0 : size_t(got);
     };
-    declared = declared_audio(gather);
-    if (capped) declared = Declared{};
-    layout_ = read_layout(gather);
-    if (capped) {
-      layout_ = Layout{};
-      layout_.lost.push_back("the chunks (the header is longer than the tool holds from a stream)");
+    layout_ = read_layout(readAt);
+    if (!layout_.form.empty()) {
+      open_parsed(fd, true, base, std::string());
+      read_file_tail(layout_, readAt, size - base);
+      return;
     }
-    if (front.empty()) throw Failure(format("%s: no data", name_.c_str()));
+    open_through_sndfile(fd, true, std::string(), Declared{});
+    return;
+  }
+  bool capped = false;
+  Declared declared;
+  std::string front = gather_front(fd, [&](const ReadAt &gather) {
+    layout_ = read_layout(gather);
+    if (layout_.form.empty()) declared = declared_audio(gather);
+  }, capped);
+  if (front.empty()) throw Failure(format("%s: no data", name_.c_str()));
+  if (!layout_.form.empty()) {
+    if (capped) {
+      throw Failure(format(layout_.declared.dataAt != 0 && !layout_.haveFormat
+                               ? "%s: the format chunk comes after the audio, further into the stream than the tool holds (%llu MiB); read it from a file"
+                               : "%s: the header is longer than the tool holds from a stream (%llu MiB); read it from a file",
+                           name_.c_str(), (unsigned long long)(kMaxStreamHeader >> 20)));
+    }
+    open_parsed(fd, false, 0, std::move(front));
+    // The chunks after the audio follow it in the stream: read once the audio has been.
+    tailFromSource_ = layout_.lengthKnown;
+    return;
+  }
+  if (capped) {
+    declared = Declared{};
+    layout_ = Layout{};
+    layout_.lost.push_back("the chunks (the header is longer than the tool holds from a stream)");
+  }
+  open_through_sndfile(fd, false, std::move(front), declared);
+}
+
+std::string SoundIn::gather_front(int fd, const std::function<void(const ReadAt &)> &parse, bool &capped) {
+  std::string front;
+  bool ended = false;
+  const ReadAt gather = [&](uint64_t at, void *buf, size_t n) -> size_t {
+    if (at + n > kMaxStreamHeader) {
+      capped = true;
+      return 0;
+    }
+    while (!ended && front.size() < at + n) {
+      char chunk[65536];
+      const size_t got = read_fully(fd, chunk, std::min<size_t>(sizeof chunk, size_t(at + n - front.size())), name_);
+      front.append(chunk, got);
+      ended = got == 0;
+    }
+    if (at >= front.size()) return 0;
+    const size_t got = std::min<size_t>(n, front.size() - size_t(at));
+    memcpy(buf, front.data() + at, got);
+    return got;
+  };
+  parse(gather);
+  return front;
+}
+
+void SoundIn::open_parsed(int fd, bool seekable, uint64_t base, std::string front) {
+  const Layout &l = layout_;
+  if (l.declared.kind == Declared::kHeaderCut)
+    throw Failure(format("%s: truncated: the file ends inside its header, before the audio", name_.c_str()));
+  if (!l.refusal.empty()) throw Failure(format("%s: %s", name_.c_str(), l.refusal.c_str()));
+  PcmLayout form;
+  std::string why;
+  if (!stored_form(l, form, why)) throw Failure(format("%s: %s", name_.c_str(), why.c_str()));
+  if (l.channels > dcr_tools::kMaxChannels)
+    throw Failure(format("%s: %d channels; 1 to %d are supported", name_.c_str(), l.channels, dcr_tools::kMaxChannels));
+  if (!(l.rate >= 1 && l.rate <= double(INT32_MAX))) throw Failure(format("%s: a sample rate of %.0f Hz", name_.c_str(), l.rate));
+  channels_ = l.channels;
+  rate_ = uint32_t(l.rate);
+  // The format the output takes, as libsndfile would name it: the stored sample size, whatever
+  // its container (ALSA's 24 bits in 4 bytes are written back as 24-bit samples).
+  int major = SF_FORMAT_AIFF;
+  if (l.family == Layout::kRiff) {
+    major = l.form == "RF64" || l.form == "BW64" ? SF_FORMAT_RF64 : l.formatTag == 0xFFFE ? SF_FORMAT_WAVEX : SF_FORMAT_WAV;
+  } else if (l.family == Layout::kWave64) {
+    major = SF_FORMAT_W64;
+  }
+  const int storedBytes = form.lowBits > 0 ? (form.lowBits + 7) / 8 : form.bytes;
+  int subtype = storedBytes == 2 ? SF_FORMAT_PCM_16 : storedBytes == 3 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_32;
+  if (form.isFloat) subtype = form.bytes == 4 ? SF_FORMAT_FLOAT : SF_FORMAT_DOUBLE;
+  const int endian = l.form == "RIFX" ? SF_ENDIAN_BIG : l.family == Layout::kAiff && !l.bigEndian ? SF_ENDIAN_LITTLE : 0;
+  format_ = major | subtype | endian;
+  sample_ = form.isFloat ? Sample::Float : form.bytes == 2 ? Sample::Pcm16 : Sample::Word32;
+  sampleBytes_ = form.isFloat ? 8 : form.bytes == 2 ? 2 : 4;
+
+  if (form.lowBits > 0) repack_format(form);
+
+  const Declared &d = l.declared;
+  const uint64_t frameBytes = uint64_t(form.bytes) * uint64_t(channels_);
+  uint64_t limit = UINT64_MAX;
+  if (d.kind == Declared::kBytes) {
+    limit = d.count;
+    declaredFrames_ = int64_t(d.count / frameBytes);
+  } else if (d.kind == Declared::kFrames) {
+    limit = d.count * frameBytes;  // at most 2^32 frames of at most 64 bytes
+    declaredFrames_ = int64_t(d.count);
+  } else {
+    declaredFrames_ = -1;
+  }
+  direct_.reset(new PcmSource(fd, seekable, seekable ? base + d.dataAt : 0, std::move(front), seekable ? 0 : d.dataAt,
+                              limit, channels_, form, name_));
+}
+
+void SoundIn::repack_format(const PcmLayout &form) {
+  // Samples in the low bits of wider containers are written back packed, in as many bytes as
+  // they take: the format chunk the output carries says so (frame size, byte rate), so that every
+  // reader reads the output the same.
+  Layout &l = layout_;
+  const int packed = (form.lowBits + 7) / 8;
+  const bool w64 = l.family == Layout::kWave64;
+  const size_t header = w64 ? 24 : 8;
+  for (std::string &c : l.head) {
+    if (!(w64 ? c.compare(0, 16, wave64_guid("fmt ")) == 0 : c.compare(0, 4, "fmt ") == 0) || c.size() < header + 16) continue;
+    auto put = [&](size_t at, uint64_t v, int n) {
+      for (int i = 0; i < n; ++i) c[header + at + size_t(l.bigEndian ? n - 1 - i : i)] = char(v >> (8 * i));
+    };
+    l.blockAlign = l.channels * packed;
+    put(8, uint64_t(rate_) * uint64_t(l.blockAlign), 4);
+    put(12, uint64_t(l.blockAlign), 2);
+    break;
+  }
+  l.validBits = form.lowBits < packed * 8 ? form.lowBits : 0;
+}
+
+void SoundIn::open_through_sndfile(int fd, bool file, std::string front, Declared declared) {
+  // Where the header says where the audio starts and its samples are plain PCM or float,
+  // libsndfile reads the header alone (from memory, for a stream) and the audio is read here.
+  // Other streams reach libsndfile through the pump; CAF, FLAC and Ogg ones, which libsndfile
+  // reads whole only from a file, are copied into one first.
+  SF_INFO info{};
+  int src = fd;
+  if (!file) {
     if (declared.dataAt != 0 && open_header_in_memory(front, declared, info)) {
-      if (fd != STDIN_FILENO) ownedFd_ = fd;
-      settle_layout(declared);
       describe(info);
       start_direct(fd, false, 0, std::move(front), declared);
-      // The chunks after the audio follow it in the stream: read once the audio has been.
-      tailFromSource_ = direct_ && layout_.family != Layout::kNone && layout_.lengthKnown;
       return;
     }
     // FLAC and Ogg are decoded by libraries that read the stream through callbacks of their
     // own, which on a pipe miss the bytes libsndfile took to recognise it ("flac decoder lost
     // sync"): they too are read from a copy.
-    if (front.compare(0, 4, "RF64") == 0 || front.compare(0, 4, "BW64") == 0 || front.compare(0, 4, "caff") == 0 ||
-        front.compare(0, 4, "fLaC") == 0 || front.compare(0, 4, "OggS") == 0) {
-      src = ownedFd_ = spool(fd, front);
+    if (front.compare(0, 4, "caff") == 0 || front.compare(0, 4, "fLaC") == 0 || front.compare(0, 4, "OggS") == 0) {
+      src = spool(fd, front);
+      if (ownedFd_ >= 0) close(ownedFd_);
+      ownedFd_ = src;
       file = true;
     }
   }
@@ -129,20 +238,9 @@ void SoundIn::open(const Options &o) {
       return got < 0 ? 0 : size_t(got);
     };
     declared = declared_audio(readAt);
-    layout_ = read_layout(readAt);
-    settle_layout(declared);
-    if (layout_.family != Layout::kNone && layout_.lengthKnown) read_file_tail(layout_, readAt, uint64_t(size - base));
-  } else {
-    settle_layout(declared);
-    if (layout_.family != Layout::kNone && layout_.lengthKnown) {
-      const uint64_t to = layout_.end == UINT64_MAX ? UINT64_MAX : std::max(layout_.end, layout_.audioEnd);
-      pumpState_->trailer.expect(layout_.audioEnd, to);
-      tailFromPump_ = true;
-    }
   }
 
   if (declared.kind == Declared::kHeaderCut) {
-    if (fd != STDIN_FILENO) close(fd);
     throw Failure(format("%s: truncated: the file ends inside its header, before the audio", name_.c_str()));
   }
   int sfFd = -1;
@@ -177,6 +275,7 @@ void SoundIn::open(const Options &o) {
     sf_ = sf_open_virtual(&view, SFM_READ, &info, &patched_);
     if (src == fd && fd != STDIN_FILENO) ownedFd_ = fd;
   } else {
+    if (!file) ownedFd_ = -1;  // the pump reads it, and may outlive this object
     sfFd = file ? src : start_pump(fd, std::move(front));
     sf_ = sf_open_fd(sfFd, SFM_READ, &info, sfFd != STDIN_FILENO);
     if (sfFd == ownedFd_) ownedFd_ = -1;  // libsndfile closes it now
@@ -196,7 +295,6 @@ void SoundIn::open(const Options &o) {
   }
 
   const uint64_t frameBytes = uint64_t(file_sample_bytes(format_ & SF_FORMAT_SUBMASK)) * uint64_t(channels_);
-  if (layout_.family != Layout::kNone && layout_.lengthKnown) audioFrames_ = int64_t(layout_.dataBytes / frameBytes);
   if (declared.kind == Declared::kBytes) {
     declaredFrames_ = int64_t(declared.count / frameBytes);
   } else if (declared.kind == Declared::kFrames) {
@@ -208,15 +306,6 @@ void SoundIn::open(const Options &o) {
     // where libsndfile cannot see the length, too), unless it is a "not known" (a FLAC stream's
     // total of 0 comes out as the largest count).
     declaredFrames_ = is_unknown_length(info.frames, frameBytes) ? -1 : info.frames;
-  }
-}
-
-void SoundIn::settle_layout(const Declared &declared) {
-  // One rule for where the audio ends: the declared size's.
-  if (declared.kind == Declared::kUnknown) {
-    layout_.run_to_end();
-  } else if (declared.kind == Declared::kBytes && !layout_.lengthKnown && layout_.family != Layout::kNone) {
-    layout_.set_audio_bytes(declared.count);
   }
 }
 
@@ -358,10 +447,7 @@ SoundIn::~SoundIn() { close_all(); }
 Layout SoundIn::finished_layout() {
   Layout l = layout_;
   bool complete = false;
-  if (tailFromPump_) {
-    const std::string tail = pumpState_->trailer.take(complete);
-    read_tail(l, tail, complete);
-  } else if (tailFromSource_) {
+  if (tailFromSource_) {
     // Up to the container's end by its own size (one that ends before its audio has nothing after
     // it to wait for), or to the end of the stream; one byte more than the tool holds tells that
     // there were too many.
@@ -396,7 +482,7 @@ void SoundIn::close_all() {
 size_t SoundIn::read(void *buf, size_t frames, size_t &partialBytes) {
   partialBytes = 0;
   if (eof_ || frames == 0) return 0;
-  if (sf_ == nullptr) {
+  if (sf_ == nullptr && !direct_) {
     const size_t frameBytes = sampleBytes_ * size_t(channels_);
     const size_t got = read_fully(fd_, buf, frames * frameBytes, name_);
     if (got < frames * frameBytes) {
@@ -416,11 +502,6 @@ size_t SoundIn::read(void *buf, size_t frames, size_t &partialBytes) {
     if (got == 0) eof_ = true;
     framesRead_ += got;
     return got;
-  }
-  if (audioFrames_ >= 0) {
-    // libsndfile may take the chunks after the audio for more of it (Wave64's): stop at its end.
-    frames = size_t(std::min<uint64_t>(frames, uint64_t(audioFrames_) - std::min(uint64_t(audioFrames_), framesRead_)));
-    if (frames == 0) return 0;
   }
   size_t done = 0;
   while (done < frames) {

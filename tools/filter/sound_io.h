@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -67,7 +68,14 @@ class SoundIn {
 
  private:
   void open(const Options &o);
-  void settle_layout(const Declared &declared);  // where the layout's audio ends, by `declared`
+  // A stream's front, gathered as `parse` reads it (up to kMaxStreamHeader; past it `capped`).
+  std::string gather_front(int fd, const std::function<void(const ReadAt &)> &parse, bool &capped);
+  // A container this reader takes apart (layout_ holds its parse): refused in one line, or its
+  // audio read from `fd` by PcmSource.
+  void open_parsed(int fd, bool seekable, uint64_t base, std::string front);
+  void repack_format(const PcmLayout &form);  // the format chunk for samples written back packed
+  // Any other: the header through libsndfile (`declared`: a stream's, from its front).
+  void open_through_sndfile(int fd, bool file, std::string front, Declared declared);
   void describe(const SF_INFO &info);  // channels, rate and sample form, or a Failure
   bool open_header_in_memory(const std::string &front, const Declared &declared, SF_INFO &info);
   void start_direct(int fd, bool seekable, uint64_t base, std::string pending, const Declared &declared);
@@ -108,9 +116,7 @@ class SoundIn {
     std::string error;  // written before `done`
   };
   std::shared_ptr<PumpState> pumpState_ = std::make_shared<PumpState>();
-  bool tailFromPump_ = false;    // a stream's chunks after the audio, taken aside by the pump
   bool tailFromSource_ = false;  // the same, read after the audio from direct_'s stream
-  int64_t audioFrames_ = -1;  // where the layout knows the audio's length: its frames
   // A stream's header, shown to libsndfile from memory; the audio then comes from direct_.
   struct Memory {
     std::string bytes;
