@@ -346,4 +346,100 @@ TEST_F(Containers, LayoutsNotReadAreRefusedOnOneLine) {
   }
 }
 
+std::string aiff_rate48000() { return std::string("\x40\x0E\xBB\x80\x00\x00\x00\x00\x00\x00", 10); }
+
+// Legal orderings and sizes, and the cases where a file and a pipe used to part: each gives the
+// same output and the same warning from a file and from a pipe, and the audio of the plain file
+// with the same samples.
+TEST_F(Containers, TheSameBytesGiveTheSameResultFromAFileAndAPipe) {
+  const std::vector<int32_t> stereo = tone(2, 4800);
+  std::string le16, be16;
+  for (int32_t v : stereo) {
+    le16 += le(uint32_t(v) >> 16, 2);
+    be16 += be(uint32_t(v) >> 16, 2);
+  }
+  const std::string fmt = chunk("fmt ", fmt_body(1, 2, 16, 4));
+  const std::string list = chunk("LIST", "INFOISFT" + le(2, 4) + std::string("x\0", 2));
+  const std::string comm = chunk("COMM", be(2, 2) + be(4800, 4) + be(16, 2) + aiff_rate48000(), true);
+  auto form = [](const std::string &chunks) { return "FORM" + be(4 + chunks.size(), 4) + "AIFF" + chunks; };
+  // RF64 with an odd-sized chunk and its pad byte before the audio.
+  std::string rf64 = "RF64" + le(0xFFFFFFFF, 4) + "WAVE" + chunk("ds64", std::string(28, '\0')) + fmt + chunk("odd ", "abc") +
+                     "data" + le(0xFFFFFFFF, 4) + le16;
+  rf64.replace(20, 24, le(rf64.size() - 8, 8) + le(le16.size(), 8) + le(4800, 8));
+  std::string shortRiff = riff(fmt + chunk("data", le16) + list);
+  shortRiff.replace(4, 4, le(100, 4));  // a RIFF size that ends inside the audio, a LIST after it
+  struct Case {
+    std::string name, bytes, warning;  // "": none
+  } const cases[] = {
+      {"fmt-after-data.wav", riff(chunk("data", le16) + list + fmt), ""},
+      {"two-data.wav", riff(fmt + chunk("data", le16) + chunk("data", le16.substr(0, 400))),
+       "not carried over: a second 'data' chunk after the audio"},
+      {"short-riff.wav", shortRiff, "not carried over: anything after the audio (the container's size ends inside it)"},
+      {"odd-chunk.rf64", rf64, ""},
+      {"ssnd-first.aiff", form(chunk("SSND", be(0, 8) + be16, true) + comm), ""},
+      {"ssnd-offset.aiff", form(comm + chunk("SSND", be(6, 4) + be(0, 4) + std::string(6, '\x7F') + be16, true)), ""},
+  };
+  const std::string plainOut = path("same-plain-out.wav");
+  write_plain(path("same-plain.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, stereo);
+  ASSERT_EQ(filter(path("same-plain.wav"), plainOut, false).status, 0);
+  const std::vector<int32_t> want = words(plainOut);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = path(c.name), fileOut = path("file-" + c.name), pipeOut = path("pipe-" + c.name);
+    write_file(in, c.bytes);
+    const Result f = filter(in, fileOut, false), p = filter(in, pipeOut, true);
+    EXPECT_EQ(f.status, 0) << f.err;
+    EXPECT_EQ(p.status, 0) << p.err;
+    if (f.status != 0 || p.status != 0) continue;
+    EXPECT_EQ(f.err, c.warning.empty() ? "" : "dcr-filter: " + in + ": warning: " + c.warning + "\n");
+    EXPECT_EQ(p.err, c.warning.empty() ? "" : "dcr-filter: standard input: warning: " + c.warning + "\n");
+    EXPECT_EQ(read_file(fileOut), read_file(pipeOut));
+    if (c.name.find(".rf64") != std::string::npos) {
+      // libsndfile reads no RF64 with odd-sized chunks: the output's audio bytes are the plain one's.
+      const std::string got = read_file(fileOut), plain = read_file(plainOut);
+      EXPECT_EQ(got.substr(got.find("data") + 8), plain.substr(plain.find("data") + 8));
+    } else {
+      EXPECT_EQ(words(fileOut), want);
+    }
+  }
+  // The format chunk found after the audio is carried before it, and the LIST between them too.
+  const std::string out = read_file(path("file-fmt-after-data.wav"));
+  EXPECT_LT(out.find("fmt "), out.find("data"));
+  EXPECT_NE(out.find("LIST"), std::string::npos);
+  // The audio chunk before its COMM: the output is the plain order.
+  EXPECT_EQ(read_file(path("file-ssnd-first.aiff")).substr(0, 12 + comm.size()).substr(12), comm);
+}
+
+// sox on a pipe leaves 0x7F000000 bytes rounded down to whole frames as its AIFF size (0x7F000004
+// for 6-byte frames, 0x7F000007 for 3): a stream of unknown length, read to its end.
+TEST_F(Containers, SoxAiffPlaceholdersOfEveryFrameSizeAreReadToTheEnd) {
+  if (!have("sox")) GTEST_SKIP() << "sox is not installed";
+  for (const char *layout : {"-b 24 -c 1", "-b 24 -c 2", "-b 16 -c 3", "-b 32 -c 5"}) {
+    SCOPED_TRACE(layout);
+    const std::string out = path("sox-placeholder.aiff");
+    const Result r = shell(std::string("sox -n -r 48000 ") + layout + " -t aiff - synth 0.5 sine 440 2>/dev/null | \"$TOOL\" --quiet - \"" + out + "\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(words(out).size() % 24000, 0u);
+    SF_INFO info{};
+    SNDFILE *f = sf_open(out.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(info.frames, 24000);
+    sf_close(f);
+  }
+}
+
+// A CAF's channel layout and info strings, which the output does not carry, are named.
+TEST_F(Containers, CafChannelLayoutAndInfoAreNamedWhenDropped) {
+  if (!have("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string in = path("ffmpeg.caf");
+  ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i sine=f=440:d=0.2:r=48000 -ac 2 -c:a pcm_s16le \"" + in + "\"").status, 0);
+  ASSERT_NE(read_file(in).find("chan"), std::string::npos);
+  for (const bool viaPipe : {false, true}) {
+    const Result r = filter(in, path("ffmpeg-out.caf"), viaPipe);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: not carried over: the CAF chunk 'chan'"), std::string::npos) << r.err;
+  }
+}
+
 }  // namespace
