@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: Apache-2.0
+// dcr-filter's one parse of a container on its own: the format it hands on (every field of the
+// format chunk, and how many bits the samples hold, which the writer rounds its output to), how
+// its samples are stored, and the audio's declared length, for the headers capture tools write.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "chunks.h"
+#include "pcm_source.h"
+
+using namespace dcr_filter;
+
+namespace {
+
+std::string le(uint64_t v, int n) {
+  std::string s(size_t(n), '\0');
+  for (int i = 0; i < n; ++i) s[size_t(i)] = char(v >> (8 * i));
+  return s;
+}
+std::string be(uint64_t v, int n) {
+  std::string s(size_t(n), '\0');
+  for (int i = 0; i < n; ++i) s[size_t(n - 1 - i)] = char(v >> (8 * i));
+  return s;
+}
+std::string chunk(const std::string &id, const std::string &body, bool big = false) {
+  return id + (big ? be(body.size(), 4) : le(body.size(), 4)) + body + (body.size() % 2 ? std::string(1, '\0') : "");
+}
+std::string fmt(int tag, int channels, int bits, int blockAlign, int validBits = 0) {
+  std::string b = le(uint64_t(tag), 2) + le(uint64_t(channels), 2) + le(44100, 4) + le(44100u * uint32_t(blockAlign), 4) +
+                  le(uint64_t(blockAlign), 2) + le(uint64_t(bits), 2);
+  if (tag == 0xFFFE)
+    b += le(22, 2) + le(uint64_t(validBits), 2) + le(3, 4) + le(1, 2) + std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+  return chunk("fmt ", b);
+}
+std::string riff(const std::string &chunks) { return "RIFF" + le(4 + chunks.size(), 4) + "WAVE" + chunks; }
+std::string aifc(const std::string &type, int bits, uint32_t frames, uint32_t ssndBytes, int channels = 2) {
+  const std::string comm = chunk("COMM", be(uint64_t(channels), 2) + be(frames, 4) + be(uint64_t(bits), 2) +
+                                             std::string("\x40\x0E\xAC\x44\0\0\0\0\0\0", 10) + type + std::string("\0\0", 2), true);
+  const std::string ssnd = "SSND" + be(ssndBytes, 4) + be(0, 8) + std::string(64, '\0');
+  return "FORM" + be(4 + comm.size() + ssnd.size(), 4) + "AIFC" + comm + ssnd;
+}
+
+Layout parse(const std::string &bytes) {
+  return read_layout([&](uint64_t at, void *buf, size_t n) -> size_t {
+    if (at >= bytes.size()) return 0;
+    const size_t got = std::min<size_t>(n, bytes.size() - size_t(at));
+    memcpy(buf, bytes.data() + at, got);
+    return got;
+  });
+}
+
+}  // namespace
+
+// What the format hands on, and how the samples are stored, for the layouts writers use.
+TEST(ContainerFormat, TheFormatChunkDecidesHowSamplesAreStoredAndHowManyBitsTheyHold) {
+  const std::string data = chunk("data", std::string(48, '\0'));
+  struct Case {
+    const char *name;
+    std::string bytes;
+    int blockAlign, bits, validBits;  // as handed on
+    int storedBytes, lowBits;
+    bool isFloat, bigEndian;
+  } const cases[] = {
+      {"16-bit", riff(fmt(1, 2, 16, 4) + data), 4, 16, 0, 2, 0, false, false},
+      {"S24_LE", riff(fmt(1, 2, 24, 8) + data), 8, 24, 24, 4, 24, false, false},
+      {"S24_3LE", riff(fmt(1, 2, 24, 6) + data), 6, 24, 0, 3, 0, false, false},
+      {"S20_LE", riff(fmt(1, 1, 20, 4) + data), 4, 20, 20, 4, 20, false, false},
+      {"20 in 3", riff(fmt(1, 1, 20, 3) + data), 3, 20, 20, 3, 0, false, false},
+      {"12 of 16", riff(fmt(0xFFFE, 1, 16, 2, 12) + data), 2, 16, 12, 2, 0, false, false},
+      {"24 of 32", riff(fmt(0xFFFE, 2, 32, 8, 24) + data), 8, 32, 24, 4, 0, false, false},
+      {"float", riff(fmt(3, 2, 32, 8) + data), 8, 32, 0, 4, 0, true, false},
+      {"sowt", aifc("sowt", 16, 16, 8 + 64), 4, 16, 0, 2, 0, false, false},
+      {"42n1", aifc("42n1", 24, 10, 8 + 60), 6, 24, 0, 3, 0, false, false},
+      {"in24", aifc("in24", 24, 10, 8 + 60), 6, 24, 0, 3, 0, false, true},
+      {"fl32", aifc("fl32", 32, 8, 8 + 64), 8, 32, 0, 4, 0, true, true},
+      {"AIFF 20", aifc("NONE", 20, 10, 8 + 60), 6, 20, 20, 3, 0, false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Layout l = parse(c.bytes);
+    ASSERT_NE(l.family, Layout::kNone) << l.refusal;
+    EXPECT_EQ(l.blockAlign, c.blockAlign);
+    EXPECT_EQ(l.bits, c.bits);
+    EXPECT_EQ(l.validBits, c.validBits);
+    EXPECT_EQ(l.rate, 44100);
+    PcmLayout form;
+    std::string why;
+    ASSERT_TRUE(stored_form(l, form, why)) << why;
+    EXPECT_EQ(form.bytes, c.storedBytes);
+    EXPECT_EQ(form.lowBits, c.lowBits);
+    EXPECT_EQ(form.isFloat, c.isFloat);
+    EXPECT_EQ(form.bigEndian, c.bigEndian);
+  }
+}
+
+// The audio's declared length from the same parse, the chunks' order and sizes as writers leave
+// them.
+TEST(ContainerFormat, TheDeclaredLengthComesFromTheSameParse) {
+  const std::string f16 = fmt(1, 2, 16, 4), audio(400, '\x01');
+  std::string noSize = riff(f16 + chunk("data", audio));
+  noSize.replace(noSize.find("data") + 4, 4, le(0, 4));
+  noSize.replace(4, 4, le(0, 4));
+  struct Case {
+    const char *name;
+    std::string bytes;
+    Declared::Kind kind;
+    uint64_t count, dataAt;
+  } const cases[] = {
+      {"plain", riff(f16 + chunk("data", audio)), Declared::kBytes, 400, 44},
+      {"fmt after data", riff(chunk("data", audio) + f16), Declared::kBytes, 400, 20},
+      {"never filled", noSize, Declared::kUnknown, 0, 44},
+      {"sox 24-bit stereo", aifc("NONE", 24, 0x152AAAAA, 0x7F000004), Declared::kUnknown, 0, 60},
+      {"sox 24-bit mono", aifc("NONE", 24, 0x2A555555, 0x7F000007, 1), Declared::kUnknown, 0, 60},
+      {"sox 16-bit mono", aifc("NONE", 16, 0x3F800000, 0x7F000008, 1), Declared::kUnknown, 0, 60},
+      {"AIFF frames", aifc("NONE", 16, 16, 8 + 64), Declared::kFrames, 16, 60},
+      {"cut header", riff(f16).substr(0, 30), Declared::kHeaderCut, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Layout l = parse(c.bytes);
+    EXPECT_EQ(l.declared.kind, c.kind);
+    EXPECT_EQ(l.declared.count, c.count);
+    EXPECT_EQ(l.declared.dataAt, c.dataAt);
+    EXPECT_EQ(l.lengthKnown, c.kind == Declared::kBytes || c.kind == Declared::kFrames);
+  }
+  // The format chunk after audio of unknown length cannot be reached: refused in words.
+  std::string unknownFirst = riff(chunk("data", audio) + f16);
+  unknownFirst.replace(16, 4, le(0xFFFFFFFF, 4));
+  EXPECT_EQ(parse(unknownFirst).refusal, "the format chunk comes after audio of unknown length");
+}
