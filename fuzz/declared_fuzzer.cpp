@@ -89,7 +89,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const int subtype = kSubtypes[choice % 5];
   dcr_filter::pcm_layout_of(subtype, layout);
   layout.bigEndian = (choice & 0x80) != 0;
-  const int channels = 1 + (choice >> 3) % 8;
+  int channels = 1 + (choice >> 3) % 8;
+  // Or the stored form the format chunk itself describes (samples in the low bits of wider
+  // containers among them), where it is one the tool reads.
+  dcr_filter::PcmLayout parsed;
+  std::string why;
+  if (!layout0.form.empty() && dcr_filter::stored_form(layout0, parsed, why)) {
+    if (parsed.bytes < 1 || parsed.bytes > 8 || (parsed.lowBits != 0 && (parsed.lowBits < 17 || parsed.lowBits > 24)))
+      fail("a stored form outside what the reader decodes");
+    if (layout0.channels >= 1 && layout0.channels <= 8 && (choice & 0x40) != 0) {
+      layout = parsed;
+      channels = layout0.channels;
+    }
+  } else if (!layout0.form.empty() && layout0.family != dcr_filter::Layout::kNone && why.empty()) {
+    fail("a refusal without a reason");
+  }
   const uint64_t frameBytes = uint64_t(layout.bytes) * uint64_t(channels);
   uint64_t limit = UINT64_MAX;
   if (d.kind == Declared::kBytes) limit = d.count;
@@ -106,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t got;
     if (layout.isFloat) {
       got = source.read_double(f64.data(), per);
-    } else if (layout.bytes == 2) {
+    } else if (layout.bytes == 2 && layout.lowBits == 0) {
       got = source.read_int16(s16.data(), per);
     } else {
       got = source.read_int32(s32.data(), per);
