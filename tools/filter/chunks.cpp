@@ -98,6 +98,10 @@ bool beyond_hold(Layout &l, uint64_t held, uint64_t whole, const std::string &na
   return true;
 }
 
+std::string format_chunk_too_long(uint64_t size) {
+  return format("a format chunk of %llu bytes, more than the tool holds", (unsigned long long)size);
+}
+
 Layout cut(Layout l) {
   l.family = Layout::kNone;
   l.declared = Declared{Declared::kHeaderCut, 0};
@@ -188,6 +192,7 @@ Layout riff(const ReadAt &read, const unsigned char *m) {
       continue;
     }
     const bool format = memcmp(h, "fmt ", 4) == 0 && !l.haveFormat;
+    if (format && whole > kMaxHeadBytes) return refused(l, format_chunk_too_long(size));
     if (!format && beyond_hold(l, held, whole, id_name(h, 4), size)) {
       at += whole;
       continue;
@@ -244,6 +249,7 @@ Layout wave64(const ReadAt &read) {
     if (size < 24 || size > UINT64_MAX - at - 8) return cut(l);  // a chunk that cannot be stepped over
     const uint64_t whole = (size + 7) & ~uint64_t(7);
     const bool format = w64_is(h, "fmt ") && !l.haveFormat;
+    if (format && whole > kMaxHeadBytes) return refused(l, format_chunk_too_long(size));
     if ((haveData && !format) || w64_is(h, "data") || (!format && beyond_hold(l, held, whole, id_name(h, 16), size))) {
       at += whole;
       continue;
@@ -307,6 +313,7 @@ Layout aiff(const ReadAt &read, const unsigned char *m) {
       continue;
     }
     const bool format = memcmp(h, "COMM", 4) == 0 && !l.haveFormat;
+    if (format && whole > kMaxHeadBytes) return refused(l, format_chunk_too_long(size));
     if ((haveSound && !format) || (!format && beyond_hold(l, held, whole, id_name(h, 4), size))) {
       at += whole;
       continue;

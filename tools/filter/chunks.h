@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-// The input's container apart from its audio: every chunk of a WAV (RIFF, RIFX, RF64, BW64),
-// Wave64 or AIFF/AIFC file as the bytes it holds, in order, so that the output can carry them
-// over byte for byte; and, for the containers libsndfile writes, what the tool cannot carry.
+// The one parse of a WAV (RIFF, RIFX, RF64, BW64), Wave64 or AIFF/AIFC container: its format
+// (every field of the format chunk), where the audio starts and how long the header declares it,
+// and every other chunk as the bytes it holds, in order, so that the output can carry them over
+// byte for byte; and, for the containers libsndfile reads, what the tool cannot carry.
 //
 // The chunks before the audio are read from the header (at offsets from a file, or from the
-// front of a stream, never past the audio's first byte); the chunks after it come from a file at
-// once, or from a stream once its audio has gone by (Trailer).
+// front of a stream, past the audio only where the format chunk follows it); the chunks after it
+// come from a file at once, or from a stream once its audio has gone by.
 #ifndef DCR_FILTER_CHUNKS_H
 #define DCR_FILTER_CHUNKS_H
 

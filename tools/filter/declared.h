@@ -46,10 +46,12 @@ inline uint64_t get_be(const unsigned char *p, int n) {
 // Reads up to `n` bytes at `offset` into `buf`, returning how many it got (fewer at the end).
 using ReadAt = std::function<size_t(uint64_t offset, void *buf, size_t n)>;
 
-// WAV (RIFF, RIFX), RF64/BW64, Wave64, AIFF/AIFC, AU and CAF. The sizes that a writer which did not
-// know the length leaves behind are kUnknown: 0xFFFFFFFF, 0x7FFFFFFF and 0x7FFFF000 in a WAV data
-// chunk, 0x7F000000 (and the 32-bit sentinels) as AIFF's sound data, an all-ones RF64, Wave64 or
-// CAF size, 0xFFFFFFFF in AU, and a data size of 0 (a recorder that never came back to write it).
+// WAV (RIFF, RIFX), RF64/BW64, Wave64, AIFF/AIFC (these from the container's one parse,
+// read_layout() in chunks.h), AU and CAF. The sizes that a writer which did not know the length
+// leaves behind are kUnknown: 0xFFFFFFFF, 0x7FFFFFFF and 0x7FFFF000 in a WAV data chunk,
+// 0x7F000000 rounded down to whole frames (and the 32-bit sentinels) as AIFF's sound data, an
+// all-ones RF64, Wave64 or CAF size, 0xFFFFFFFF in AU, and a data size of 0 (a recorder that never
+// came back to write it).
 Declared declared_audio(const ReadAt &read);
 
 // The same rule for a count libsndfile took from a header this reader does not walk, or read

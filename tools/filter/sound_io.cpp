@@ -245,34 +245,7 @@ void SoundIn::open_through_sndfile(int fd, bool file, std::string front, Declare
   }
   int sfFd = -1;
   if (file && declared.allOnesSizeAt != 0) {
-    // Show libsndfile the size to the end of the file instead.
-    patched_.fd = src;
-    patched_.base = base;
-    patched_.size = size - base;
-    patched_.at = declared.allOnesSizeAt;
-    const uint64_t toEnd = uint64_t(patched_.size) > declared.sizeCountsFrom ? uint64_t(patched_.size) - declared.sizeCountsFrom : 0;
-    for (int i = 0; i < 8; ++i) patched_.bytes[declared.sizeBigEndian ? 7 - i : i] = (unsigned char)(toEnd >> (8 * i));
-    static SF_VIRTUAL_IO view = {
-        [](void *p) { return static_cast<Patched *>(p)->size; },
-        [](sf_count_t offset, int whence, void *p) {
-          Patched &v = *static_cast<Patched *>(p);
-          v.pos = whence == SEEK_SET ? offset : whence == SEEK_CUR ? v.pos + offset : v.size + offset;
-          return v.pos;
-        },
-        [](void *buf, sf_count_t n, void *p) -> sf_count_t {
-          Patched &v = *static_cast<Patched *>(p);
-          const ssize_t got = n > 0 && v.pos >= 0 ? pread(v.fd, buf, size_t(n), off_t(v.base + v.pos)) : 0;
-          if (got <= 0) return 0;
-          for (ssize_t i = 0; i < got; ++i) {
-            const uint64_t at = uint64_t(v.pos + i);
-            if (at >= v.at && at < v.at + 8) static_cast<unsigned char *>(buf)[i] = v.bytes[at - v.at];
-          }
-          v.pos += got;
-          return got;
-        },
-        [](const void *, sf_count_t, void *) -> sf_count_t { return 0; },
-        [](void *p) { return static_cast<Patched *>(p)->pos; }};
-    sf_ = sf_open_virtual(&view, SFM_READ, &info, &patched_);
+    open_patched(src, base, size, declared, info);
     if (src == fd && fd != STDIN_FILENO) ownedFd_ = fd;
   } else {
     if (!file) ownedFd_ = -1;  // the pump reads it, and may outlive this object
@@ -307,6 +280,37 @@ void SoundIn::open_through_sndfile(int fd, bool file, std::string front, Declare
     // total of 0 comes out as the largest count).
     declaredFrames_ = is_unknown_length(info.frames, frameBytes) ? -1 : info.frames;
   }
+}
+
+void SoundIn::open_patched(int src, int64_t base, int64_t size, const Declared &declared, SF_INFO &info) {
+  // Show libsndfile the size to the end of the file instead.
+  patched_.fd = src;
+  patched_.base = base;
+  patched_.size = size - base;
+  patched_.at = declared.allOnesSizeAt;
+  const uint64_t toEnd = uint64_t(patched_.size) > declared.sizeCountsFrom ? uint64_t(patched_.size) - declared.sizeCountsFrom : 0;
+  for (int i = 0; i < 8; ++i) patched_.bytes[declared.sizeBigEndian ? 7 - i : i] = (unsigned char)(toEnd >> (8 * i));
+  static SF_VIRTUAL_IO view = {
+      [](void *p) { return static_cast<Patched *>(p)->size; },
+      [](sf_count_t offset, int whence, void *p) {
+        Patched &v = *static_cast<Patched *>(p);
+        v.pos = whence == SEEK_SET ? offset : whence == SEEK_CUR ? v.pos + offset : v.size + offset;
+        return v.pos;
+      },
+      [](void *buf, sf_count_t n, void *p) -> sf_count_t {
+        Patched &v = *static_cast<Patched *>(p);
+        const ssize_t got = n > 0 && v.pos >= 0 ? pread(v.fd, buf, size_t(n), off_t(v.base + v.pos)) : 0;
+        if (got <= 0) return 0;
+        for (ssize_t i = 0; i < got; ++i) {
+          const uint64_t at = uint64_t(v.pos + i);
+          if (at >= v.at && at < v.at + 8) static_cast<unsigned char *>(buf)[i] = v.bytes[at - v.at];
+        }
+        v.pos += got;
+        return got;
+      },
+      [](const void *, sf_count_t, void *) -> sf_count_t { return 0; },
+      [](void *p) { return static_cast<Patched *>(p)->pos; }};
+  sf_ = sf_open_virtual(&view, SFM_READ, &info, &patched_);
 }
 
 void SoundIn::describe(const SF_INFO &info) {

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
-// Reading IN: through libsndfile for containers, directly for headerless PCM (sound_out.h writes).
+// Reading IN: WAV (RIFF, RIFX, RF64, BW64), Wave64 and AIFF/AIFC by the tool itself, from the one
+// parse of the container (chunks.h) that gives the format, where the audio lies, its declared
+// length and the chunks around it; other containers through libsndfile; headerless PCM directly
+// (sound_out.h writes).
 //
 // SoundIn checks what it delivered against what the container declares (taken from the header
-// itself, for a file and for a pipe), so a truncated file is an error whatever
-// libsndfile made of it. For the containers the header walker knows, libsndfile reads the header
-// only and the audio is read by PcmSource from the data chunk on (see pcm_source.h).
+// itself, for a file and for a pipe), so a truncated file is an error whatever libsndfile made of
+// it. The audio of every container whose header gives where it starts is read by PcmSource (see
+// pcm_source.h).
 #ifndef DCR_FILTER_SOUND_IO_H
 #define DCR_FILTER_SOUND_IO_H
 
@@ -76,6 +79,9 @@ class SoundIn {
   void repack_format(const PcmLayout &form);  // the format chunk for samples written back packed
   // Any other: the header through libsndfile (`declared`: a stream's, from its front).
   void open_through_sndfile(int fd, bool file, std::string front, Declared declared);
+  // A file whose all-ones size libsndfile refuses, shown to it through a view with the size to
+  // the end of the file instead.
+  void open_patched(int src, int64_t base, int64_t size, const Declared &declared, SF_INFO &info);
   void describe(const SF_INFO &info);  // channels, rate and sample form, or a Failure
   bool open_header_in_memory(const std::string &front, const Declared &declared, SF_INFO &info);
   void start_direct(int fd, bool seekable, uint64_t base, std::string pending, const Declared &declared);
