@@ -442,4 +442,17 @@ TEST_F(Containers, CafChannelLayoutAndInfoAreNamedWhenDropped) {
   }
 }
 
+// A format chunk after more audio than the tool holds of a stream's front: read from a file; from
+// a pipe, which cannot seek back to the audio, refused on one line that says why.
+TEST_F(Containers, AFormatChunkFarPastTheAudioIsReadFromAFileAndRefusedFromAPipe) {
+  const std::string in = path("far-fmt.wav"), out = path("far-fmt-out.wav");
+  write_file(in, riff(chunk("data", std::string(size_t(17) << 20, '\x02')) + chunk("fmt ", fmt_body(1, 2, 16, 4))));
+  const Result f = filter(in, out, false);
+  EXPECT_EQ(f.status, 0) << f.err;
+  const Result p = shell("cat \"" + in + "\" | \"$TOOL\" --quiet - \"" + out + ".pipe\"");
+  EXPECT_EQ(p.status, 1);
+  EXPECT_EQ(p.err, "dcr-filter: standard input: the format chunk comes after the audio, further into the stream than the tool "
+                   "holds (16 MiB); read it from a file\n");
+}
+
 }  // namespace

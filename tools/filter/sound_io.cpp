@@ -95,7 +95,7 @@ void SoundIn::open(const Options &o) {
   if (front.empty()) throw Failure(format("%s: no data", name_.c_str()));
   if (!layout_.form.empty()) {
     if (capped) {
-      throw Failure(format(layout_.declared.dataAt != 0 && !layout_.haveFormat
+      throw Failure(format(layout_.dataStart != 0 && !layout_.haveFormat
                                ? "%s: the format chunk comes after the audio, further into the stream than the tool holds (%llu MiB); read it from a file"
                                : "%s: the header is longer than the tool holds from a stream (%llu MiB); read it from a file",
                            name_.c_str(), (unsigned long long)(kMaxStreamHeader >> 20)));
