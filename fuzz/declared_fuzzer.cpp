@@ -4,8 +4,7 @@
 // after the audio by read_file_tail() and read_tail(), then read as audio by PcmSource from where
 // the header says the audio starts, in a layout and chunk size chosen by the last two bytes. Checked:
 // no out-of-range access or undefined behaviour anywhere, a bounded number of reads, the same
-// answer twice, an all-ones size that is really there, and the audio never read past its declared
-// end or the end of the bytes.
+// answer twice, and the audio never read past its declared end or the end of the bytes.
 #include <fcntl.h>
 #include <sndfile.h>
 #include <stdio.h>
@@ -32,8 +31,7 @@ using dcr_filter::Declared;
 }
 
 bool same(const Declared &a, const Declared &b) {
-  return a.kind == b.kind && a.count == b.count && a.allOnesSizeAt == b.allOnesSizeAt &&
-         a.sizeCountsFrom == b.sizeCountsFrom && a.sizeBigEndian == b.sizeBigEndian && a.dataAt == b.dataAt;
+  return a.kind == b.kind && a.count == b.count && a.dataAt == b.dataAt;
 }
 
 }  // namespace
@@ -52,12 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!same(d, dcr_filter::declared_audio(read))) fail("a different answer for the same bytes");
   const bool audio = d.kind == Declared::kBytes || d.kind == Declared::kFrames || d.kind == Declared::kUnknown;
   if (d.dataAt != 0 && !audio) fail("an audio offset without a declared length");
-  if (d.allOnesSizeAt != 0) {
-    if (d.kind != Declared::kUnknown) fail("an all-ones size for a known length");
-    if (d.allOnesSizeAt > size || size - d.allOnesSizeAt < 8) fail("an all-ones size outside the bytes");
-    for (int i = 0; i < 8; ++i)
-      if (data[d.allOnesSizeAt + size_t(i)] != 0xFF) fail("an all-ones size that is not all ones");
-  }
 
   // The chunks the output carries over: before the audio from the header, after it from the file
   // at once and from a stream's bytes past the audio (complete or cut short).

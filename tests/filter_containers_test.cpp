@@ -296,6 +296,16 @@ TEST_F(Containers, LittleEndianAifcAndOtherWritersAreReadAsTheirSamples) {
     }
     expect_read_as("le-" + std::to_string(sub), in, 2, top(stereo, bits), SF_FORMAT_AIFF | sub);
   }
+  // CAF, read by the tool itself: little-endian integers and float.
+  for (const int format : {SF_FORMAT_CAF | SF_FORMAT_PCM_24 | SF_ENDIAN_LITTLE, SF_FORMAT_CAF | SF_FORMAT_PCM_16,
+                           SF_FORMAT_CAF | SF_FORMAT_FLOAT}) {
+    SCOPED_TRACE(format);
+    const std::string in = path("caf-" + std::to_string(format) + ".caf");
+    write_plain(in, format, 2, stereo);
+    int channels = 0;
+    const std::vector<int32_t> samples = words(in, &channels);
+    expect_read_as("caf-" + std::to_string(format), in, 2, samples, (format & ~SF_FORMAT_ENDMASK & ~SF_FORMAT_TYPEMASK) | SF_FORMAT_CAF);
+  }
   if (have("ffmpeg")) {
     // ffmpeg writes 24-bit audio of more than two channels as an extensible WAV.
     const std::string in = path("ffmpeg-6ch.wav");

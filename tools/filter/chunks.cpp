@@ -391,21 +391,54 @@ Layout flac(const ReadAt &read, uint64_t at) {
   return l;
 }
 
-// CAF: the chunks libsndfile's writer makes again are desc, data, pakt and free; a channel layout
-// (chan) and the info strings are not written again, and are named with the rest.
+// CAF: big-endian chunks with 8-byte sizes after an 8-byte header. desc gives the format, the
+// data chunk begins with a 4-byte edit count, and a size of -1 runs to the end of the file. Its
+// output goes through libsndfile, whose writer makes desc, data, pakt and free again; a channel
+// layout (chan), the info strings and the rest are named as not carried.
 Layout caf(const ReadAt &read) {
   Layout l;
+  l.form = "CAF";
+  uint64_t bytes = 0;
+  bool haveData = false, known = false;
   for (uint64_t at = 8, n = 0; n < kMaxChunks; ++n) {
     unsigned char h[12];
     if (read(at, h, 12) != 12) break;
     const uint64_t size = get_be(h + 4, 8);
-    static const char *const kMade[] = {"desc", "data", "pakt", "free"};
-    bool made = false;
-    for (const char *k : kMade) made = made || memcmp(h, k, 4) == 0;
-    if (!made) l.lost.push_back("the CAF chunk " + id_name(h, 4));
+    if (memcmp(h, "desc", 4) == 0 && !l.haveFormat) {
+      unsigned char d[32];
+      if (size < 32 || read(at + 12, d, 32) != 32) return cut(l);
+      double rate;
+      const uint64_t bits = get_be(d, 8);
+      memcpy(&rate, &bits, 8);
+      l.rate = rate;
+      l.compression.assign(reinterpret_cast<const char *>(d + 8), 4);
+      const uint64_t flags = get_be(d + 12, 4), packet = get_be(d + 16, 4), framesPerPacket = get_be(d + 20, 4);
+      const uint64_t channels = get_be(d + 24, 4), bitsPerChannel = get_be(d + 28, 4);
+      l.haveFormat = true;
+      l.formatTag = (flags & 1) != 0 ? 3 : 1;
+      l.bigEndian = (flags & 2) == 0;
+      l.channels = channels > 0xFFFF ? 0xFFFF : int(channels);
+      l.bits = bitsPerChannel > 64 ? 0 : int(bitsPerChannel);
+      l.blockAlign = framesPerPacket == 1 && packet <= 0xFFFF ? int(packet) : 0;
+    } else if (memcmp(h, "data", 4) == 0 && !haveData) {
+      haveData = true;
+      l.dataStart = at + 16;
+      known = size != UINT64_MAX;
+      bytes = size < 4 ? 0 : size - 4;
+      if (!known) break;  // the audio runs to the end: nothing after it
+    } else {
+      static const char *const kMade[] = {"desc", "data", "pakt", "free"};
+      bool made = false;
+      for (const char *k : kMade) made = made || memcmp(h, k, 4) == 0;
+      if (!made) l.lost.push_back("the CAF chunk " + id_name(h, 4));
+    }
     if (size > UINT64_MAX - at - 12) break;
     at += 12 + size;
   }
+  if (!haveData || !l.haveFormat) return cut(l);
+  place_audio(l, known, bytes);
+  l.declared = Declared{known ? Declared::kBytes : Declared::kUnknown, known ? bytes : 0};
+  l.declared.dataAt = l.dataStart;
   return l;
 }
 
@@ -418,6 +451,17 @@ bool stored_form(const Layout &l, PcmLayout &form, std::string &why) {
   if (l.channels < 1) {
     why = "no channels in its format chunk";
     return false;
+  }
+  if (l.form == "CAF") {
+    if (l.compression != "lpcm") {
+      why = format("samples compressed as %s", id_name(bytes_of(l.compression), 4).c_str());
+      return false;
+    }
+    if (l.blockAlign == 0 || l.blockAlign % l.channels != 0 || (l.bits + 7) / 8 != l.blockAlign / l.channels) {
+      why = format("%d-bit samples in packets of %d bytes for %d channels: a layout the tool does not read", l.bits, l.blockAlign,
+                   l.channels);
+      return false;
+    }
   }
   if (l.family == Layout::kAiff) {
     const std::string &c = l.compression;

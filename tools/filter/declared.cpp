@@ -12,29 +12,9 @@ Declared bytes(uint64_t n) { return {Declared::kBytes, n}; }
 Declared unknown() { return {Declared::kUnknown, 0}; }
 Declared cut() { return {Declared::kHeaderCut, 0}; }
 
-// Past this many chunks before the audio a header is not worth walking; the file is then checked
-// against libsndfile's count alone.
-constexpr int kMaxChunks = 1 << 16;
-
 Declared with_data_at(Declared d, uint64_t dataAt) {
   d.dataAt = dataAt;
   return d;
-}
-
-// CAF: big-endian chunks with 8-byte sizes after an 8-byte header; the data chunk begins with a
-// 4-byte edit count, and a size of -1 runs to the end of the file.
-Declared caf(const ReadAt &read) {
-  for (uint64_t at = 8, n = 0; n < kMaxChunks; ++n) {
-    unsigned char h[12];
-    if (read(at, h, 12) != 12) return cut();
-    const uint64_t size = get_be(h + 4, 8);
-    if (memcmp(h, "data", 4) == 0)
-      return size == UINT64_MAX ? Declared{Declared::kUnknown, 0, at + 4, at + 12, true, at + 16}
-                                : with_data_at(bytes(size < 4 ? 0 : size - 4), at + 16);
-    if (size > UINT64_MAX - at - 12) return cut();
-    at += 12 + size;
-  }
-  return {};
 }
 
 // AU: a 24-byte header with the data offset and size, big-endian (".snd") or little (".dns").
@@ -55,10 +35,9 @@ Declared declared_audio(const ReadAt &read) {
   auto is = [&](size_t at, const char *tag) { return got >= at + 4 && memcmp(m + at, tag, 4) == 0; };
   if (is(0, ".snd")) return au(read, true);
   if (is(0, "dns.")) return au(read, false);
-  if (is(0, "caff")) return caf(read);
-  if (got < 12) return is(0, "RIFF") || is(0, "RIFX") || is(0, "RF64") || is(0, "BW64") || is(0, "FORM") || is(0, "riff") ? cut() : Declared{};
-  // WAV, Wave64 and AIFF: from the one parse of the container that also gives its format and
-  // chunks (chunks.h).
+  if (got < 12) return is(0, "RIFF") || is(0, "RIFX") || is(0, "RF64") || is(0, "BW64") || is(0, "FORM") || is(0, "riff") || is(0, "caff") ? cut() : Declared{};
+  // WAV, Wave64, AIFF and CAF: from the one parse of the container that also gives its format
+  // and chunks (chunks.h).
   const Layout l = read_layout(read);
   return l.form.empty() ? Declared{} : l.declared;
 }

@@ -20,11 +20,6 @@ struct Declared {
     kHeaderCut,    // the file ends inside its header, before the audio starts
   } kind = kNotParsed;
   uint64_t count = 0;
-  // For kUnknown: where an all-ones 64-bit size sits in the header (RF64's ds64 data size, CAF's
-  // data chunk size), which libsndfile refuses rather than reading to the end, and the offset it
-  // counts from; a reader shows libsndfile the size from there to the end instead. 0: none.
-  uint64_t allOnesSizeAt = 0, sizeCountsFrom = 0;
-  bool sizeBigEndian = false;
   // Where the first byte of audio sits (for kBytes, kFrames and kUnknown; 0: not known), so that
   // a reader can take the samples from there itself, to the declared end or to the end of the
   // stream, past any 32-bit count.

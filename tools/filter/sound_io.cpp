@@ -66,7 +66,7 @@ void SoundIn::open(const Options &o) {
   }
 
   // The header: read at offsets from a file, or gathered from the front of a stream. The
-  // containers the tool takes apart itself (WAV, RF64, Wave64, AIFF) are read by it whole, their
+  // containers the tool takes apart itself (WAV, RF64, Wave64, AIFF, CAF) are read by it whole, their
   // audio by PcmSource, to the declared end or, for a placeholder size, to the end of the stream;
   // the rest through libsndfile.
   if (S_ISREG(identity_.st_mode)) {
@@ -102,7 +102,7 @@ void SoundIn::open(const Options &o) {
     }
     open_parsed(fd, false, 0, std::move(front));
     // The chunks after the audio follow it in the stream: read once the audio has been.
-    tailFromSource_ = layout_.lengthKnown;
+    tailFromSource_ = layout_.family != Layout::kNone && layout_.lengthKnown;
     return;
   }
   if (capped) {
@@ -156,11 +156,14 @@ void SoundIn::open_parsed(int fd, bool seekable, uint64_t base, std::string fron
     major = l.form == "RF64" || l.form == "BW64" ? SF_FORMAT_RF64 : l.formatTag == 0xFFFE ? SF_FORMAT_WAVEX : SF_FORMAT_WAV;
   } else if (l.family == Layout::kWave64) {
     major = SF_FORMAT_W64;
+  } else if (l.form == "CAF") {
+    major = SF_FORMAT_CAF;
   }
   const int storedBytes = form.lowBits > 0 ? (form.lowBits + 7) / 8 : form.bytes;
   int subtype = storedBytes == 2 ? SF_FORMAT_PCM_16 : storedBytes == 3 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_32;
   if (form.isFloat) subtype = form.bytes == 4 ? SF_FORMAT_FLOAT : SF_FORMAT_DOUBLE;
-  const int endian = l.form == "RIFX" ? SF_ENDIAN_BIG : l.family == Layout::kAiff && !l.bigEndian ? SF_ENDIAN_LITTLE : 0;
+  const bool littleEndian = (l.family == Layout::kAiff || l.form == "CAF") && !l.bigEndian;
+  const int endian = l.form == "RIFX" ? SF_ENDIAN_BIG : littleEndian ? SF_ENDIAN_LITTLE : 0;
   format_ = major | subtype | endian;
   sample_ = form.isFloat ? Sample::Float : form.bytes == 2 ? Sample::Pcm16 : Sample::Word32;
   sampleBytes_ = form.isFloat ? 8 : form.bytes == 2 ? 2 : 4;
@@ -207,12 +210,12 @@ void SoundIn::repack_format(const PcmLayout &form) {
 void SoundIn::open_through_sndfile(int fd, bool file, std::string front, Declared declared) {
   // Where the header says where the audio starts and its samples are plain PCM or float,
   // libsndfile reads the header alone (from memory, for a stream) and the audio is read here.
-  // Other streams reach libsndfile through the pump; CAF, FLAC and Ogg ones, which libsndfile
-  // reads whole only from a file, are copied into one first.
+  // Other streams reach libsndfile through the pump; FLAC and Ogg ones, which libsndfile reads
+  // whole only from a file, are copied into one first.
   SF_INFO info{};
   int src = fd;
   if (!file) {
-    if (declared.dataAt != 0 && open_header_in_memory(front, declared, info)) {
+    if (declared.dataAt != 0 && open_header_in_memory(front, info)) {
       describe(info);
       start_direct(fd, false, 0, std::move(front), declared);
       return;
@@ -220,7 +223,7 @@ void SoundIn::open_through_sndfile(int fd, bool file, std::string front, Declare
     // FLAC and Ogg are decoded by libraries that read the stream through callbacks of their
     // own, which on a pipe miss the bytes libsndfile took to recognise it ("flac decoder lost
     // sync"): they too are read from a copy.
-    if (front.compare(0, 4, "caff") == 0 || front.compare(0, 4, "fLaC") == 0 || front.compare(0, 4, "OggS") == 0) {
+    if (front.compare(0, 4, "fLaC") == 0 || front.compare(0, 4, "OggS") == 0) {
       src = spool(fd, front);
       if (ownedFd_ >= 0) close(ownedFd_);
       ownedFd_ = src;
@@ -244,10 +247,7 @@ void SoundIn::open_through_sndfile(int fd, bool file, std::string front, Declare
     throw Failure(format("%s: truncated: the file ends inside its header, before the audio", name_.c_str()));
   }
   int sfFd = -1;
-  if (file && declared.allOnesSizeAt != 0) {
-    open_patched(src, base, size, declared, info);
-    if (src == fd && fd != STDIN_FILENO) ownedFd_ = fd;
-  } else {
+  {
     if (!file) ownedFd_ = -1;  // the pump reads it, and may outlive this object
     sfFd = file ? src : start_pump(fd, std::move(front));
     sf_ = sf_open_fd(sfFd, SFM_READ, &info, sfFd != STDIN_FILENO);
@@ -282,37 +282,6 @@ void SoundIn::open_through_sndfile(int fd, bool file, std::string front, Declare
   }
 }
 
-void SoundIn::open_patched(int src, int64_t base, int64_t size, const Declared &declared, SF_INFO &info) {
-  // Show libsndfile the size to the end of the file instead.
-  patched_.fd = src;
-  patched_.base = base;
-  patched_.size = size - base;
-  patched_.at = declared.allOnesSizeAt;
-  const uint64_t toEnd = uint64_t(patched_.size) > declared.sizeCountsFrom ? uint64_t(patched_.size) - declared.sizeCountsFrom : 0;
-  for (int i = 0; i < 8; ++i) patched_.bytes[declared.sizeBigEndian ? 7 - i : i] = (unsigned char)(toEnd >> (8 * i));
-  static SF_VIRTUAL_IO view = {
-      [](void *p) { return static_cast<Patched *>(p)->size; },
-      [](sf_count_t offset, int whence, void *p) {
-        Patched &v = *static_cast<Patched *>(p);
-        v.pos = whence == SEEK_SET ? offset : whence == SEEK_CUR ? v.pos + offset : v.size + offset;
-        return v.pos;
-      },
-      [](void *buf, sf_count_t n, void *p) -> sf_count_t {
-        Patched &v = *static_cast<Patched *>(p);
-        const ssize_t got = n > 0 && v.pos >= 0 ? pread(v.fd, buf, size_t(n), off_t(v.base + v.pos)) : 0;
-        if (got <= 0) return 0;
-        for (ssize_t i = 0; i < got; ++i) {
-          const uint64_t at = uint64_t(v.pos + i);
-          if (at >= v.at && at < v.at + 8) static_cast<unsigned char *>(buf)[i] = v.bytes[at - v.at];
-        }
-        v.pos += got;
-        return got;
-      },
-      [](const void *, sf_count_t, void *) -> sf_count_t { return 0; },
-      [](void *p) { return static_cast<Patched *>(p)->pos; }};
-  sf_ = sf_open_virtual(&view, SFM_READ, &info, &patched_);
-}
-
 void SoundIn::describe(const SF_INFO &info) {
   if (info.channels < 1 || info.channels > dcr_host::kMaxChannels)
     throw Failure(format("%s: %d channels; 1 to %d are supported", name_.c_str(), info.channels, dcr_host::kMaxChannels));
@@ -331,15 +300,9 @@ void SoundIn::describe(const SF_INFO &info) {
   }
 }
 
-bool SoundIn::open_header_in_memory(const std::string &front, const Declared &declared, SF_INFO &info) {
+bool SoundIn::open_header_in_memory(const std::string &front, SF_INFO &info) {
   memory_.bytes = front;
   memory_.pos = 0;
-  if (declared.allOnesSizeAt != 0 && declared.allOnesSizeAt + 8 <= front.size()) {
-    // The same size to the end as a file gets (here: to the end of what has been read).
-    const uint64_t toEnd = front.size() > declared.sizeCountsFrom ? front.size() - declared.sizeCountsFrom : 0;
-    for (int i = 0; i < 8; ++i)
-      memory_.bytes[size_t(declared.allOnesSizeAt) + size_t(declared.sizeBigEndian ? 7 - i : i)] = char(toEnd >> (8 * i));
-  }
   static SF_VIRTUAL_IO view = {
       [](void *p) { return sf_count_t(static_cast<Memory *>(p)->bytes.size()); },
       [](sf_count_t offset, int whence, void *p) {

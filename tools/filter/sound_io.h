@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// Reading IN: WAV (RIFF, RIFX, RF64, BW64), Wave64 and AIFF/AIFC by the tool itself, from the one
+// Reading IN: WAV (RIFF, RIFX, RF64, BW64), Wave64, AIFF/AIFC and CAF by the tool itself, from the one
 // parse of the container (chunks.h) that gives the format, where the audio lies, its declared
 // length and the chunks around it; other containers through libsndfile; headerless PCM directly
 // (sound_out.h writes).
@@ -79,11 +79,8 @@ class SoundIn {
   void repack_format(const PcmLayout &form);  // the format chunk for samples written back packed
   // Any other: the header through libsndfile (`declared`: a stream's, from its front).
   void open_through_sndfile(int fd, bool file, std::string front, Declared declared);
-  // A file whose all-ones size libsndfile refuses, shown to it through a view with the size to
-  // the end of the file instead.
-  void open_patched(int src, int64_t base, int64_t size, const Declared &declared, SF_INFO &info);
   void describe(const SF_INFO &info);  // channels, rate and sample form, or a Failure
-  bool open_header_in_memory(const std::string &front, const Declared &declared, SF_INFO &info);
+  bool open_header_in_memory(const std::string &front, SF_INFO &info);
   void start_direct(int fd, bool seekable, uint64_t base, std::string pending, const Declared &declared);
   void close_all();
   int start_pump(int from, std::string front);  // returns the pipe libsndfile reads
@@ -104,13 +101,6 @@ class SoundIn {
   // Input that cannot be read at an offset (a pipe): its header is read here first, then this
   // thread hands libsndfile the same bytes and the rest through a pipe of its own.
   std::thread pump_;
-  // A file whose header libsndfile would refuse, read through a view that shows it a usable size.
-  struct Patched {
-    int fd = -1;
-    sf_count_t base = 0, size = 0, pos = 0;
-    uint64_t at = 0;  // where the 8 patched bytes sit, from base
-    unsigned char bytes[8] = {};
-  } patched_;
   int ownedFd_ = -1;  // a spooled stream, closed with the input
   Layout layout_;
   // What the pump shares with this object, which it may outlive (a pump still waiting for its
