@@ -463,6 +463,13 @@ TEST_F(Containers, AFormatChunkFarPastTheAudioIsReadFromAFileAndRefusedFromAPipe
   EXPECT_EQ(p.status, 1);
   EXPECT_EQ(p.err, "dcr-filter: standard input: the format chunk comes after the audio, further into the stream than the tool "
                    "holds (16 MiB); read it from a file\n");
+  // A CAF's parse looks past audio of known length for the chunks after it: a longer stream is
+  // read all the same.
+  const std::string caf = path("long.caf");
+  write_plain(caf, SF_FORMAT_CAF | SF_FORMAT_PCM_16, 2, std::vector<int32_t>(size_t(5) << 20, 1 << 24));
+  const Result c = filter(caf, caf + ".out", true);
+  EXPECT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(words(caf + ".out").size(), size_t(5) << 20);
 }
 
 }  // namespace

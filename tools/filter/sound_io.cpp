@@ -94,6 +94,14 @@ void SoundIn::open(const Options &o) {
   }, capped);
   if (front.empty()) throw Failure(format("%s: no data", name_.c_str()));
   if (!layout_.form.empty()) {
+    // A CAF's parse walks on past audio of known length to name the chunks after it; a stream
+    // that holds more than the tool gathers leaves them unnamed, the audio read all the same.
+    if (capped && layout_.form == "CAF" && layout_.haveFormat && layout_.dataStart != 0 && layout_.refusal.empty() &&
+        layout_.declared.kind != Declared::kHeaderCut) {
+      capped = false;
+      layout_.lost.push_back(format("any CAF chunks after the audio past the first %llu MiB of the stream",
+                                    (unsigned long long)(kMaxStreamHeader >> 20)));
+    }
     if (capped) {
       throw Failure(format(layout_.dataStart != 0 && !layout_.haveFormat
                                ? "%s: the format chunk comes after the audio, further into the stream than the tool holds (%llu MiB); read it from a file"
