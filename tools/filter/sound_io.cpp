@@ -152,11 +152,7 @@ void SoundIn::open_parsed(int fd, bool seekable, uint64_t base, std::string fron
   PcmLayout form;
   std::string why;
   if (!stored_form(l, form, why)) throw Failure(format("%s: %s", name_.c_str(), why.c_str()));
-  if (l.channels > dcr_tools::kMaxChannels)
-    throw Failure(format("%s: %d channels; 1 to %d are supported", name_.c_str(), l.channels, dcr_tools::kMaxChannels));
-  if (!(l.rate >= 1 && l.rate <= double(INT32_MAX))) throw Failure(format("%s: a sample rate of %.0f Hz", name_.c_str(), l.rate));
-  channels_ = l.channels;
-  rate_ = uint32_t(l.rate);
+  set_shape(l.channels, l.rate);
   // The format the output takes, as libsndfile would name it: the stored sample size, whatever
   // its container (ALSA's 24 bits in 4 bytes are written back as 24-bit samples).
   int major = SF_FORMAT_AIFF;
@@ -290,12 +286,16 @@ void SoundIn::open_through_sndfile(int fd, bool file, std::string front, Declare
   }
 }
 
+void SoundIn::set_shape(int channels, double rate) {
+  if (channels < 1 || channels > dcr_host::kMaxChannels)
+    throw Failure(format("%s: %d channels; 1 to %d are supported", name_.c_str(), channels, dcr_host::kMaxChannels));
+  if (!(rate >= 1 && rate <= double(INT32_MAX))) throw Failure(format("%s: a sample rate of %.0f Hz", name_.c_str(), rate));
+  channels_ = channels;
+  rate_ = uint32_t(rate);
+}
+
 void SoundIn::describe(const SF_INFO &info) {
-  if (info.channels < 1 || info.channels > dcr_host::kMaxChannels)
-    throw Failure(format("%s: %d channels; 1 to %d are supported", name_.c_str(), info.channels, dcr_host::kMaxChannels));
-  if (info.samplerate <= 0) throw Failure(format("%s: a sample rate of %d Hz", name_.c_str(), info.samplerate));
-  channels_ = info.channels;
-  rate_ = uint32_t(info.samplerate);
+  set_shape(info.channels, double(info.samplerate));
   format_ = info.format;
   switch (info.format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_16: sample_ = Sample::Pcm16; sampleBytes_ = 2; break;

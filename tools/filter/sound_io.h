@@ -79,6 +79,7 @@ class SoundIn {
   void repack_format(const PcmLayout &form);  // the format chunk for samples written back packed
   // Any other: the header through libsndfile (`declared`: a stream's, from its front).
   void open_through_sndfile(int fd, bool file, std::string front, Declared declared);
+  void set_shape(int channels, double rate);  // channels and rate, or a Failure
   void describe(const SF_INFO &info);  // channels, rate and sample form, or a Failure
   bool open_header_in_memory(const std::string &front, SF_INFO &info);
   void start_direct(int fd, bool seekable, uint64_t base, std::string pending, const Declared &declared);
