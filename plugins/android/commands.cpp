@@ -66,7 +66,7 @@ int32_t get_param_command(const Effect &e, uint32_t cmdSize, void *cmd, uint32_t
 void enable(Effect &e) {
   if (e.enabled) return;
   // From off, the filter starts over: with its history cleared it passes its first sample
-  // unchanged, so the output continues the unfiltered stream and the offset fades with the
+  // all but unchanged (by 6e-5 of it), so the output continues the unfiltered stream and the offset fades with the
   // filter. During a fade-out, the fade turns back from where it is, on the running filter.
   if (e.wet == 0) {
     restart(e);

@@ -210,7 +210,9 @@ int32_t process(effect_handle_t self, audio_buffer_t *in, audio_buffer_t *out) {
   if (ep == nullptr || in == nullptr || out == nullptr) return -EINVAL;
   Effect &e = *ep;
   if (!e.enabled && e.wet == 0) return -ENODATA;
-  if (!e.configured || in->raw == nullptr || out->raw == nullptr || in->frameCount != out->frameCount) return -EINVAL;
+  if (!e.configured || in->frameCount != out->frameCount) return -EINVAL;
+  if (in->frameCount == 0) return 0;
+  if (in->raw == nullptr || out->raw == nullptr) return -EINVAL;
   const Kind kind = kind_of(e.stream);
   const size_t sampleBytes = client_bytes(kind);
   const size_t frameBytes = sampleBytes * size_t(e.stream.channels);
