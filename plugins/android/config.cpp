@@ -57,9 +57,14 @@ bool reserve(Effect &e, size_t period, int channels) {
   return true;
 }
 
-uint32_t fade_frames(uint32_t rate) {
-  const uint32_t frames = rate / 100;  // 10 ms
-  return frames == 0 ? 1 : frames;
+// The power of two nearest to 10 ms of frames (the lower one on a tie), so that the crossfade's
+// weights are shifts; 1 frame below 100 Hz.
+int fade_shift(uint32_t rate) {
+  const uint32_t frames = rate / 100;
+  int m = 0;
+  while (m < 30 && (uint32_t(1) << (m + 1)) <= frames) ++m;
+  if (m < 30 && frames - (uint32_t(1) << m) > (uint32_t(1) << (m + 1)) - frames) ++m;
+  return m;
 }
 
 }  // namespace
@@ -119,7 +124,8 @@ int32_t set_config(Effect &e, const effect_config_t &given) {
   s.accumulate = out.accessMode == EFFECT_BUFFER_ACCESS_ACCUMULATE;
   const size_t announced = in.buffer.frameCount;
   s.period = announced == 0 ? kDefaultPeriod : announced > kMaxPeriod ? kMaxPeriod : announced;
-  s.fadeFrames = fade_frames(s.rate);
+  s.fadeShift = fade_shift(s.rate);
+  s.fadeFrames = uint32_t(1) << s.fadeShift;
   if (!reserve(e, s.period, channels)) return -ENOMEM;
 
   const bool again = e.configured && s.route.call == e.stream.route.call && s.rate == e.stream.rate &&

@@ -28,10 +28,16 @@ struct Stream {
   bool accumulate = false;
   dcr_host::Route route{dcr_host::Call::FirstOrder32, false};
   size_t period = kDefaultPeriod;  // frames per library call
-  uint32_t fadeFrames = 480;        // the crossfade of ENABLE during a fade, and of DISABLE
+  // The crossfade of DISABLE (and of ENABLE during it): 2^fadeShift frames, about 10 ms.
+  int fadeShift = 9;
+  uint32_t fadeFrames = 512;
 };
 
 struct Effect {
+  // Constructed in create_effect's calloc'ed block (placement new, without the C++ library).
+  static void *operator new(size_t, void *where) noexcept { return where; }
+  static void operator delete(void *, void *) noexcept {}
+
   const struct effect_interface_s *itfe;  // first: the handle points here
   const effect_descriptor_t *descriptor;
   effect_config_t config;  // what GET_CONFIG reports: the last accepted configuration

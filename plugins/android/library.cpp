@@ -5,8 +5,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <new>
-
 #include "dcr_effect.h"
 #include "effect.h"
 #include "effect_api.h"

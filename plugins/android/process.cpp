@@ -8,9 +8,10 @@
 // saturating for the integer formats.
 //
 // On and off (commands.cpp): after DISABLE the filtered samples fade into the unfiltered ones
-// over stream.fadeFrames frames (10 ms), then the output is the input itself and the next call
-// returns -ENODATA; ENABLE during the fade turns it back. The crossfade runs on the library's
-// form: y = d + (w - d) * k / N for the k-th of N steps, truncated toward zero.
+// over stream.fadeFrames = 2^fadeShift frames (the power of two nearest 10 ms: 512 at 44100 and
+// 48000 Hz, 128 at 16000 Hz, 1024 at 96000 Hz), then the output is the input itself and the next
+// call returns -ENODATA; ENABLE during the fade turns it back. The crossfade runs on the library's
+// form: y = d + floor((w - d) * k / N) for the k-th of N steps (a shift: no division).
 //
 // Allocates nothing, takes no lock, makes no system call.
 #include <errno.h>
@@ -153,7 +154,7 @@ void pass(Kind k, const void *in, void *out, size_t n, bool acc) {
 template <class Word>
 size_t crossfade(Effect &e, Word *wet, const Word *dry, size_t frames) {
   const size_t ch = size_t(e.stream.channels);
-  const int64_t n = e.stream.fadeFrames;
+  const int shift = e.stream.fadeShift;
   for (size_t f = 0; f < frames; ++f) {
     if (e.enabled) {
       if (e.wet < e.stream.fadeFrames) ++e.wet;
@@ -167,7 +168,7 @@ size_t crossfade(Effect &e, Word *wet, const Word *dry, size_t frames) {
     const int64_t k = e.wet;
     for (size_t c = f * ch; c < (f + 1) * ch; ++c) {
       const int64_t d = dry[c];
-      wet[c] = Word(d + (int64_t(wet[c]) - d) * k / n);
+      wet[c] = Word(d + (((int64_t(wet[c]) - d) * k) >> shift));  // arithmetic shift: floor
     }
   }
   return frames;
@@ -217,10 +218,10 @@ int32_t process(effect_handle_t self, audio_buffer_t *in, audio_buffer_t *out) {
   const size_t sampleBytes = client_bytes(kind);
   const size_t frameBytes = sampleBytes * size_t(e.stream.channels);
   const size_t frames = in->frameCount;
-  if (frames > SIZE_MAX / frameBytes) return -EINVAL;
+  if (frames > SIZE_MAX / (4 * kMaxChannels)) return -EINVAL;  // frames * frameBytes fits
   const uintptr_t a = reinterpret_cast<uintptr_t>(in->raw), b = reinterpret_cast<uintptr_t>(out->raw);
   const size_t bytes = frames * frameBytes;
-  if (a % sampleBytes != 0 || b % sampleBytes != 0) return -EINVAL;
+  if (((a | b) & (sampleBytes - 1)) != 0) return -EINVAL;  // aligned to the sample (2 or 4 bytes)
   if (a != b && a < b + bytes && b < a + bytes) return -EINVAL;  // overlapping, but not in place
   const unsigned char *src = static_cast<const unsigned char *>(in->raw);
   unsigned char *dst = static_cast<unsigned char *>(out->raw);

@@ -18,6 +18,12 @@ needed=$("$readelf" -d "$lib" | awk '/\(NEEDED\)/ {gsub(/[\[\]]/, "", $5); print
 [[ "$needed" =~ ^libc\.so(\.6)?$ ]] || fail "needed libraries are [$needed], expected libc alone"
 allowed='^(calloc|free|memchr|memcmp|memcpy|memmove|memset|strcmp|strlen|__(memcpy|memmove|memset)_chk|__aeabi_mem(cpy|cpy4|cpy8|move|move4|move8|set|set4|set8|clr|clr4|clr8)|__stack_chk_fail|__stack_chk_guard|__cxa_finalize|__gmon_start__|_ITM_deregisterTMCloneTable|_ITM_registerTMCloneTable)$'
 imports=$("$nm" -D --undefined-only "$lib" | awk '{sub(/@.*/, "", $NF); print $NF}')
+# 32-bit ARM has no division instruction in every core: the runner's bounds checks divide through
+# libgcc's __udivsi3, whose division-by-zero handler (never reached: the divisors are constants
+# of the stream, 2 to 16) calls raise.
+if [ "$("$readelf" -h "$lib" | awk -F: '/Machine:/ {gsub(/^ +/, "", $2); print $2}')" = "ARM" ]; then
+  allowed="${allowed%)\$}|raise)\$"
+fi
 bad=$(echo "$imports" | grep -Ev "$allowed" || true)
 [ -z "$bad" ] || fail "imports beyond memory, string and allocation routines: $(echo $bad)"
 machine=$(LC_ALL=C "$readelf" -h "$lib" | awk -F: '/Machine:/ {gsub(/^ +/, "", $2); print $2}')

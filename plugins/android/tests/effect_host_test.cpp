@@ -140,11 +140,11 @@ TEST_P(Matrix, ProcessEqualsTheLibraryThroughTheSameConversions) {
             : ref.call() == dcr_host::Call::FirstOrder32 ? "DCR_Process_24"
                                                          : "DCR_Process_24_High_Precision");
 
-  // Off: process goes on until -ENODATA, within the 10 ms fade.
+  // Off: process goes on until -ENODATA, within the fade of about 10 ms (at most 1.5 times that).
   ASSERT_EQ(server.status(EFFECT_CMD_DISABLE), 0);
   size_t calls = 0;
   while (calls < rate && server.process(inBuf, outBuf, period) == 0) ++calls;
-  EXPECT_LE(calls * period, rate / 100 + period);
+  EXPECT_LE(calls * period, rate / 100 * 3 / 2 + period);
   EXPECT_EQ(server.process(inBuf, outBuf, period), -ENODATA);
 }
 
@@ -265,8 +265,9 @@ TEST_F(Stream, ACallLongerThanThePeriodRunsAsPeriodsAndAnyShorterOneAsOneCall) {
   }
 }
 
-// The smallest click on DISABLE: the filtered samples fade into the input over 10 ms, a step of
-// at most 1/480 of the offset per frame at 48000 Hz where switching off at once steps by the whole
+// The smallest click on DISABLE: the filtered samples fade into the input over 512 frames at
+// 48000 Hz (10.7 ms), a step of at most 1/512 of the offset per frame where switching off at once
+// steps by the whole
 // offset; then the input itself and -ENODATA. ENABLE from off starts the filter over, which
 // passes its first sample all but unchanged: the output continues the unfiltered input.
 TEST_F(Stream, DisableFadesIntoTheInputAndEnableContinuesIt) {
@@ -288,16 +289,16 @@ TEST_F(Stream, DisableFadesIntoTheInputAndEnableContinuesIt) {
     ASSERT_EQ(r, 0);
     for (size_t i = 0; i < b.size(); i += 2) out.push_back(b[i]);
   }
-  EXPECT_EQ(calls, 1);  // 480 frames: the fade takes one period at 48000 Hz
+  EXPECT_EQ(calls, 2);  // 512 frames: the fade ends in the second period
   float step = fabsf(out[0] - settled);
   for (size_t i = 1; i < out.size(); ++i) step = std::max(step, fabsf(out[i] - out[i - 1]));
-  EXPECT_LE(step, dc / 480 * 1.01f + 1e-6f);
+  EXPECT_LE(step, dc / 512 * 1.01f + 1e-6f);
   EXPECT_EQ(out.back(), dc);  // the input itself at the end
   // On again: no step from the unfiltered input.
   ASSERT_EQ(server.status(EFFECT_CMD_ENABLE), 0);
   std::fill(b.begin(), b.end(), dc);
   ASSERT_EQ(server.process(b.data(), b.data(), kPeriod), 0);
-  EXPECT_LE(fabsf(b[0] - dc), dc / 480);  // less than one step of the fade
+  EXPECT_LE(fabsf(b[0] - dc), dc / 512);  // less than one step of the fade
   EXPECT_LT(b.back(), dc);
   // A DISABLE and an ENABLE within the fade: it turns back, without a step, and stays on.
   for (int p = 0; p < 100; ++p) {
@@ -311,7 +312,7 @@ TEST_F(Stream, DisableFadesIntoTheInputAndEnableContinuesIt) {
   ASSERT_EQ(server.status(EFFECT_CMD_ENABLE), 0);
   std::fill(b.begin(), b.end(), dc);
   ASSERT_EQ(server.process(b.data(), b.data(), kPeriod), 0);
-  EXPECT_LE(fabsf(b[0] - mid), dc / 480 * 1.01f + 1e-6f);
+  EXPECT_LE(fabsf(b[0] - mid), dc / 512 * 1.01f + 1e-6f);
   EXPECT_LT(fabsf(b.back()), 0.01f * dc);
   EXPECT_EQ(server.process(b.data(), b.data(), kPeriod), 0);
 }
