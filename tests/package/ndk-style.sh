@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: Apache-2.0
 # Runs the NDK command of docs/android.md with the NDK's flags emulated on the host compiler
 # (ndk-style.cmake in place of the NDK's toolchain file, which is not on this machine), then checks
-# that only the library was built and what it needs.
+# that only the library and the Android effect library were built and what they need.
 # Usage: ndk-style.sh SOURCE_DIR WORK_DIR
 set -euo pipefail
 src=$(cd "$1" && pwd) work=$2
@@ -19,7 +19,10 @@ grep -q -- '-nostdinc++' "$work/build.log" || fail "the compile lines lack -nost
 grep -q -- '--no-undefined' "$work/build.log" || fail "the link line lacks --no-undefined"
 built=$(cd "$work" && find . -path '*/CMakeFiles' -prune -o -type f \( -name '*.a' -o -name '*.so*' -o -perm -u+x \) -print |
   sed 's|^\./||' | sort | tr '\n' ' ')
-[ "$built" = "libdcr.so.1.0.0 " ] || fail "built [$built], expected the library alone"
+[ "$built" = "android/libdcr_effect.so libdcr.so.1.0.0 " ] ||
+  fail "built [$built], expected the library and the Android effect library alone"
 needed=$(readelf -d "$work/libdcr.so" | awk '/\(NEEDED\)/ {print $5}' | tr '\n' ' ')
 [ "$needed" = "[libc.so.6] " ] || fail "the library needs [$needed], expected libc alone"
 echo "built: $built; needs: $needed; imports: $(nm -D --undefined-only "$work/libdcr.so" | awk '{print $NF}' | tr '\n' ' ')"
+# The effect library: AELI alone, libc alone.
+"$src/plugins/android/tests/check-module.sh" nm readelf "$work/android/libdcr_effect.so"
