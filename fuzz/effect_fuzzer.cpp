@@ -75,9 +75,6 @@ uint32_t pick_size(Reader &r) {
 
 struct Harness {
   effect_handle_t h = nullptr;
-  // Room for any process call: the most frames the harness asks for, 8 channels of 4 bytes.
-  static constexpr size_t kMaxFrames = 9000;
-
   // One command with the given pieces; checks what may be written where.
   int32_t command(uint32_t code, uint32_t cmdSize, Guarded &cmd, bool cmdNull, bool replySizeNull, uint32_t room,
                   Guarded &reply, bool replyNull, bool replyIsCmd) {
@@ -173,7 +170,7 @@ struct Harness {
   void process(Reader &r) {
     const size_t frames = pick_frames(r);
     const uint8_t flags = r.u8();
-    const size_t bytes = frames * 32;
+    const size_t bytes = frames * 32;  // room for 8 channels of 4-byte samples, whatever is configured
     Guarded in(bytes), out(bytes);
     dcr_fuzz::fill(r, in.data(), bytes, 4);
     dcr_fuzz::fill(r, out.data(), bytes, 4);
