@@ -271,7 +271,11 @@ TEST_F(Stream, ACallLongerThanThePeriodRunsAsPeriodsAndAnyShorterOneAsOneCall) {
 // offset; then the input itself and -ENODATA. ENABLE from off starts the filter over, which
 // passes its first sample all but unchanged: the output continues the unfiltered input.
 TEST_F(Stream, DisableFadesIntoTheInputAndEnableContinuesIt) {
-  const float dc = 0.25f;
+  // Below 2^-8, where a float does not survive the trip through the library's words unchanged,
+  // so that "the input itself" is seen.
+  const float dc = 0x1.89374ep-9f;
+  ASSERT_NE(dcr_host::float_of_word(dcr_host::word_of_float(double(dc))), dc);
+  const float tolerance = 1e-9f;
   std::vector<float> b(kPeriod * 2);
   for (int p = 0; p < 100; ++p) {  // 1 s: the filter has settled
     std::fill(b.begin(), b.end(), dc);
@@ -292,8 +296,10 @@ TEST_F(Stream, DisableFadesIntoTheInputAndEnableContinuesIt) {
   EXPECT_EQ(calls, 2);  // 512 frames: the fade ends in the second period
   float step = fabsf(out[0] - settled);
   for (size_t i = 1; i < out.size(); ++i) step = std::max(step, fabsf(out[i] - out[i - 1]));
-  EXPECT_LE(step, dc / 512 * 1.01f + 1e-6f);
-  EXPECT_EQ(out.back(), dc);  // the input itself at the end
+  EXPECT_LE(step, dc / 512 + tolerance);
+  // The fade's last step is 1/512 of the offset; then the input itself, bit for bit.
+  EXPECT_NEAR(out[510], dc - (dc - settled) / 512, tolerance);
+  for (size_t i = 511; i < out.size(); ++i) ASSERT_EQ(out[i], dc) << "frame " << i;
   // On again: no step from the unfiltered input.
   ASSERT_EQ(server.status(EFFECT_CMD_ENABLE), 0);
   std::fill(b.begin(), b.end(), dc);
@@ -312,7 +318,7 @@ TEST_F(Stream, DisableFadesIntoTheInputAndEnableContinuesIt) {
   ASSERT_EQ(server.status(EFFECT_CMD_ENABLE), 0);
   std::fill(b.begin(), b.end(), dc);
   ASSERT_EQ(server.process(b.data(), b.data(), kPeriod), 0);
-  EXPECT_LE(fabsf(b[0] - mid), dc / 512 * 1.01f + 1e-6f);
+  EXPECT_LE(fabsf(b[0] - mid), dc / 512 + tolerance);
   EXPECT_LT(fabsf(b.back()), 0.01f * dc);
   EXPECT_EQ(server.process(b.data(), b.data(), kPeriod), 0);
 }
