@@ -270,6 +270,22 @@ TEST(EffectCommands, GetConfigReportsTheLastAcceptedConfiguration) {
   EXPECT_EQ(size, sizeof(effect_config_t));
   EXPECT_EQ(memcmp(got, &want, sizeof want), 0);
   EXPECT_EQ(got[sizeof want], 0x33);
+  // Only the fields a side's mask names valid change: a new rate, the format's byte ignored.
+  effect_config_t rate = want;
+  for (buffer_config_t *b : {&rate.inputCfg, &rate.outputCfg}) {
+    b->mask = EFFECT_CONFIG_SMP_RATE;
+    b->samplingRate = 96000;
+    b->format = AUDIO_FORMAT_PCM_8_BIT;
+  }
+  ASSERT_EQ(s.set_config(rate), 0);
+  EXPECT_EQ(s.get_param(DCR_EFFECT_PARAM_CALL), "DCR_Process_24_High_Precision");
+  effect_config_t now;
+  size = sizeof now;
+  ASSERT_EQ(s.command(EFFECT_CMD_GET_CONFIG, 0, nullptr, &size, &now), 0);
+  EXPECT_EQ(now.inputCfg.samplingRate, 96000u);
+  EXPECT_EQ(now.outputCfg.format, AUDIO_FORMAT_PCM_FLOAT);
+  EXPECT_EQ(now.outputCfg.accessMode, EFFECT_BUFFER_ACCESS_ACCUMULATE);
+  EXPECT_EQ(now.inputCfg.buffer.raw, static_cast<void *>(buf));
 }
 
 TEST(EffectCommands, NotificationsAreAcceptedWithoutEffect) {
