@@ -772,7 +772,7 @@ TEST_F(Tool, SignalsRemoveTheTemporaryFileUnlessIgnored) {
 }
 
 // A write into a closed pipe ends the tool by SIGPIPE, for headerless output (written as it goes,
-// by a worker thread) as for a container (copied at the end); with SIGPIPE ignored at the start,
+// by a worker thread) as for a container (its header first, then the audio); with SIGPIPE ignored at the start,
 // both fail with one line and status 1.
 TEST_F(Tool, ABrokenPipeEndsRawAndContainerOutputAlike) {
   const std::string in = path("pipe-in.wav");
@@ -787,7 +787,9 @@ TEST_F(Tool, ABrokenPipeEndsRawAndContainerOutputAlike) {
       const pid_t pid = spawn(args, -1, p[1], path("stderr.txt"), {}, ignored ? std::vector<int>{SIGPIPE} : std::vector<int>{});
       close(p[1]);
       char buf[1000];
-      EXPECT_EQ(read(p[0], buf, sizeof buf), ssize_t(sizeof buf));  // as `head -c 1000` does
+      size_t got = 0;  // as `head -c 1000` does: the header and the audio come in writes of their own
+      for (ssize_t n; got < sizeof buf && (n = read(p[0], buf + got, sizeof buf - got)) > 0;) got += size_t(n);
+      EXPECT_EQ(got, sizeof buf);
       close(p[0]);
       int status = 0;
       waitpid(pid, &status, 0);
@@ -1540,8 +1542,7 @@ TEST_F(Tool, PeakChunksDescribeTheAudioWritten) {
 // leaves in the header, is read to its end and written whole (the output turns RF64 past 4 GiB):
 // long_stream writes the header and 4.4e9 bytes into a pipe, and the output, through another,
 // is checked sample by sample against the library. The file case is a sparse file of zeros.
-// 25-35 s for both on a 15-core machine (about 13 s of user and 26 s of system time): most of it
-// is the output's copy in a temporary file, as a container needs seeks to be written.
+// About 11 s for both on a 15-core machine: the output streams into its pipe as it is made.
 TEST_F(Tool, LongStreamsAreReadToTheirEnd) {
   if (kSanitized) GTEST_SKIP() << "4.4e9 bytes take minutes under a sanitizer; the short cases below cover the reading";
   const uint64_t bytes = 4400000000;
@@ -1592,7 +1593,7 @@ TEST_F(Tool, LongStreamsAreReadToTheirEnd) {
   EXPECT_EQ(wait_status(tool), 0) << read_file(path("long-stderr.txt"));
   EXPECT_EQ(wait_status(gen), 0);
   EXPECT_EQ(seen, bytes);
-  EXPECT_EQ(declared, bytes);
+  EXPECT_EQ(declared, 0x7FFFF000u);  // a stream of unknown length goes out with the placeholder
   EXPECT_EQ(wrong, 0u);
 
   // A file whose data size is 0xFFFFFFFF, holding 4.4e9 bytes (of zeros, in a sparse file).
@@ -1700,14 +1701,13 @@ TEST_F(Tool, FlacThroughAPipeIsReadWhole) {
   EXPECT_EQ(frames_in(out), 48000);
 }
 
-// The temporary copies a pipe or device needs live in TMPDIR: when it is missing or full, the
-// message names it, not standard input or OUT.
+// The temporary copies a pipe or device needs live in TMPDIR (a container libsndfile writes, a
+// FLAC stream read): when it is missing or full, the message names it, not standard input or OUT.
 TEST_F(Tool, AMissingOrFullTemporaryDirectoryIsNamed) {
-  const std::string in = path("tmpdir-in.wav"), flac = path("tmpdir-in.flac");
-  ASSERT_EQ(run_shell("\"$GEN\" wav true 4000000 > " + in).status, 0);
+  const std::string flac = path("tmpdir-in.flac");
   write_sound(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000, test_signal(2, 48000, 14));
   const std::string missing = path("no-such-dir");
-  const Result r = run_shell("TMPDIR=" + missing + " \"$TOOL\" --quiet " + in + " /dev/null");
+  const Result r = run_shell("TMPDIR=" + missing + " \"$TOOL\" --quiet " + flac + " /dev/null");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "dcr-filter: the temporary file in TMPDIR (" + missing + "): cannot create it: No such file or directory\n");
 
@@ -1716,12 +1716,11 @@ TEST_F(Tool, AMissingOrFullTemporaryDirectoryIsNamed) {
   const char *tmp = getenv("TMPDIR");
   const std::string copy = tmp != nullptr && *tmp != '\0' ? "the temporary file in TMPDIR (" + std::string(tmp) + ")" : "the temporary file in /tmp";
   Io io;
-  io.fileSizeLimit = 1 << 20;
-  Result full = run_tool({"--quiet", in, "/dev/null"}, io);
+  io.fileSizeLimit = 20000;
+  Result full = run_tool({"--quiet", flac, "/dev/null"}, io);
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(full.err.rfind("dcr-filter: " + copy + " for /dev/null: write failed", 0), 0u) << full.err;
   const std::string flacBytes = read_file(flac);
-  io.fileSizeLimit = 20000;
   io.inPipe = &flacBytes;
   full = run_tool({"--quiet", "-", path("tmpdir-out.flac")}, io);
   EXPECT_EQ(full.status, 1);

@@ -95,9 +95,9 @@ int filter(const std::vector<std::string> &args) {
   SoundIn in(o);
   const Route route = route_for(in.sample(), o.path, in.rate());
   const size_t blockFrames = block_frames(o.blockMs, in.rate(), in.channels(), route);
-  Output out(o.out, o.raw, in.identity());
+  Output out(o.out, o.raw, in.identity(), SoundOut::writes_forwards(in));
   RunResult result = [&] {
-    SoundOut encoder(in, out.fd(), out.writer_name());
+    SoundOut encoder(in, out.fd(), out.writer_name(), out.seekable());
     RunResult r = run(in, encoder, route, blockFrames, !o.quiet && isatty(STDERR_FILENO), [&] { out.write_behind(); });
     in.finish(r.frames);
     encoder.close();

@@ -185,7 +185,7 @@ void write_all(int fd, const void *buf, size_t n, const std::string &name) {
   }
 }
 
-Output::Output(const std::string &name, bool streamable, const struct stat *in) {
+Output::Output(const std::string &name, bool streamable, const struct stat *in, bool forwards) {
   struct stat st;
   bool special;
   const int descriptor = output_descriptor(name);
@@ -238,7 +238,8 @@ Output::Output(const std::string &name, bool streamable, const struct stat *in) 
       umask(mask);
       fchmod(fd_, 0666 & ~mask);
     }
-  } else if (streamable) {
+  } else if (streamable || (forwards && !S_ISREG(st.st_mode))) {
+    // (A regular file behind a descriptor takes a container as a copy, with its sizes final.)
     stream_ = true;
     fd_ = into_ >= 0 ? into_ : open(target_.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd_ < 0) throw Failure(format("%s: cannot open for writing: %s", name.c_str(), strerror(errno)));

@@ -5,8 +5,10 @@
 // directory, flushed to disk and renamed over the target, keeping its permission bits and owner;
 // the directory is then flushed too, so a power cut leaves the old file or the complete new one.
 // An OUT that is not a regular file (a FIFO, a character device, standard output) stays what it
-// is and receives the complete output: headerless output is streamed into it, a container (which
-// needs seeks) is built in an unnamed temporary file first and then copied. "-", /dev/stdout and
+// is and receives the output as it is made: headerless output, and the containers the tool writes
+// itself (header first, with the sizes the input declares or placeholders, then the audio block by
+// block); a container libsndfile writes (which needs seeks), or one going to a regular file behind
+// a descriptor, is built in an unnamed temporary file first and then copied. "-", /dev/stdout and
 // /dev/fd/N are written into that descriptor. A regular OUT this user may not write is refused.
 #ifndef DCR_FILTER_OUTPUT_H
 #define DCR_FILTER_OUTPUT_H
@@ -36,9 +38,10 @@ void remove_temporary();
 class Output {
  public:
   // `name` is OUT ("-" for standard output); `streamable` says the encoder writes strictly
-  // forwards (headerless output), so a non-regular OUT can take it directly. `in` is the
+  // forwards (headerless output), so a non-regular OUT can take it directly; `forwards` that it
+  // can (a container of its own), which a FIFO, device or socket then takes directly. `in` is the
   // input's identity, which OUT must not be.
-  Output(const std::string &name, bool streamable, const struct stat *in);
+  Output(const std::string &name, bool streamable, const struct stat *in, bool forwards = false);
   ~Output();
   Output(const Output &) = delete;
   Output &operator=(const Output &) = delete;

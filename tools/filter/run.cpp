@@ -196,7 +196,7 @@ class BlockLoop {
     if (channels_ > 2) spread_.reset(new SpreadChannels(dcr_, route.call, chunkFrames_, blockFrames));
     // 16-bit output is the library's samples as they are: beyond stereo, processing takes its
     // levels on its threads, off the writing thread.
-    outLevelsHere_ = spread_ && !uses_words(route);
+    outLevelsHere_ = spread_ && !uses_words(route) && !out.rounds16();
   }
 
   // Four chunks in flight let the three stages overlap; a block longer than the cap gets one.
@@ -240,11 +240,13 @@ class BlockLoop {
     int32_t *const words = lib32(c);
     if (route_.widened) {
       for (size_t i = 0; i < samples; ++i) io16[i] = dcr_host::pcm16_of_word(words[i]);
+      out_.round(io16, samples);  // to the valid bits the format declares, where fewer than 16
       res_.out.add(io16, c.got);
     } else if (in_.sample() == Sample::Float) {
       res_.out.add(words, c.got);
       for (size_t i = 0; i < samples; ++i) ioDouble[i] = dcr_host::double_of_word(words[i]);
     } else if (!uses_words(route_)) {
+      out_.round(io16, samples);
       if (!outLevelsHere_) res_.out.add(io16, c.got);
     } else {
       out_.round(words, samples);  // to the bits the file keeps (24-bit PCM), so the summary counts what is written

@@ -53,6 +53,9 @@ class SoundIn {
   // After the last read: the layout with the chunks after the audio (from a stream, once they
   // have arrived).
   Layout finished_layout();
+  // Whether layout() already holds every chunk after the audio (a file, or a stream copied whole),
+  // so that finished_layout() adds none.
+  bool tail_known() const { return !tailFromPump_ && !tailFromSource_; }
   // A string libsndfile read from the container (SF_STR_*), or nullptr.
   const char *string(int type) const { return sf_ != nullptr ? sf_get_string(sf_, type) : nullptr; }
 

@@ -49,22 +49,37 @@ bool own_family(int major, Layout::Family f) {
   }
 }
 
+// The frame count that goes with a placeholder size, for fact and COMM.
+uint64_t unknown_frames(const Layout &l, uint64_t frameBytes) {
+  if (l.family == Layout::kAiff) return 0x7F000000u / frameBytes;
+  if (l.family == Layout::kWave64) return UINT64_MAX;
+  return 0x7FFFF000u / frameBytes;
+}
+
 }  // namespace
 
-SoundOut::SoundOut(SoundIn &in, int fd, const std::string &name)
+bool SoundOut::writes_forwards(SoundIn &in) {
+  if (in.sndfileFormat() == 0) return false;
+  const int subtype = in.sndfileFormat() & SF_FORMAT_SUBMASK, major = in.sndfileFormat() & SF_FORMAT_TYPEMASK;
+  const Layout &l = in.layout();
+  return own_family(major, l.family) && l.channels == in.channels() && l.blockAlign == in.channels() * file_sample_bytes(subtype);
+}
+
+SoundOut::SoundOut(SoundIn &in, int fd, const std::string &name, bool seekable)
     : in_(in), name_(name), fd_(fd), frameBytes_(in.sampleBytes() * size_t(in.channels())), sample_(in.sample()),
-      channels_(in.channels()) {
+      channels_(in.channels()), seekable_(seekable) {
   if (in.sndfileFormat() == 0) return;  // headerless: written directly
   const int subtype = in.sndfileFormat() & SF_FORMAT_SUBMASK, major = in.sndfileFormat() & SF_FORMAT_TYPEMASK;
   fileBytes_ = file_sample_bytes(subtype);
   floats_ = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
   layout_ = in.layout();
-  own_ = own_family(major, layout_.family) && layout_.channels == channels_ &&
-         layout_.blockAlign == channels_ * fileBytes_;
+  own_ = writes_forwards(in);
   if (subtype == SF_FORMAT_PCM_24) wordBits_ = 24;
   if (own_ && !floats_) {
-    // The format's own word length, where it keeps fewer bits than its samples have room for.
-    const int bits = layout_.validBits > 0 ? layout_.validBits : layout_.family == Layout::kAiff ? layout_.bits : 0;
+    // The format's own word length, where it keeps fewer bits than its samples have room for: the
+    // valid bits of an extensible format chunk, or the bits per sample of a plain one (20 in 3
+    // bytes) and of AIFF's COMM. The samples are rounded to it, as the header says they hold.
+    const int bits = layout_.validBits > 0 ? layout_.validBits : layout_.bits;
     if (bits >= 8 && bits < fileBytes_ * 8) wordBits_ = bits;
   }
   if (own_) {
@@ -107,14 +122,29 @@ SoundOut::~SoundOut() {
   if (sf_ != nullptr) sf_close(sf_);
 }
 
+bool SoundOut::carried(const std::string &id, bool afterAudio) {
+  if (layout_.family == Layout::kRiff && id == "levl") {
+    // BWF's peak envelope: block by block, the levels of the audio before filtering.
+    lost_.push_back("the levl chunk (a peak envelope of the audio before filtering)");
+    return false;
+  }
+  if (!seekable_ && !afterAudio && id == "PEAK") {
+    lost_.push_back("the PEAK chunk before the audio (its levels are known only at the end, and a pipe cannot go back)");
+    return false;
+  }
+  return true;
+}
+
 void SoundOut::open_own() {
   const Layout &l = layout_;
-  const bool big = l.bigEndian && l.family != Layout::kWave64;
+  const bool w64 = l.family == Layout::kWave64;
+  const bool big = l.bigEndian && !w64;
   std::string h;
   auto chunk = [&](const std::string &c) {
-    const size_t idBytes = l.family == Layout::kWave64 ? 16 : 4;
+    const size_t idBytes = w64 ? 16 : 4;
     const std::string id = c.substr(0, idBytes);
-    const uint64_t body = c.size() - (l.family == Layout::kWave64 ? 24 : 8);
+    if (!carried(id, false)) return;
+    const uint64_t body = c.size() - (w64 ? 24 : 8);
     if (id == "fact" || id == wave64_guid("fact") || id == "PEAK" || (l.family == Layout::kAiff && id == "COMM"))
       patches_.push_back({at_ + h.size(), id.substr(0, 4), body});
     h += c;
@@ -130,7 +160,7 @@ void SoundOut::open_own() {
     }
     for (const std::string &c : l.head) chunk(c);
     h += "data" + put(0, 4, big);
-  } else if (l.family == Layout::kWave64) {
+  } else if (w64) {
     h = std::string(reinterpret_cast<const char *>(kWave64Riff), 16) + put(0, 8, false) + wave64_guid("wave");
     for (const std::string &c : l.head) chunk(c);
     h += wave64_guid("data") + put(0, 8, false);
@@ -139,7 +169,6 @@ void SoundOut::open_own() {
     for (const std::string &c : l.head) chunk(c);
     h += "SSND" + put(0, 4, true) + l.dataPrefix;
   }
-  write_all(fd_, h.data(), h.size(), name_);
   at_ = dataStart_ = h.size();
   // A PEAK chunk, before the audio or (from a file) after it, asks for the levels as written.
   const bool peaks = std::any_of(patches_.begin(), patches_.end(), [](const Patch &p) { return p.id == "PEAK"; }) ||
@@ -148,10 +177,44 @@ void SoundOut::open_own() {
     peak_.assign(size_t(channels_), 0.0);
     peakFrame_.assign(size_t(channels_), 0);
   }
+  if (!seekable_) {
+    // Written forwards: the sizes go out now. Exact where the input declares its audio and every
+    // chunk after it is already known; the audio's alone where the chunks after it are still to
+    // come from a stream; placeholders where the audio runs to the end.
+    const uint64_t outFrame = uint64_t(channels_) * uint64_t(fileBytes_);
+    audioKnown_ = l.lengthKnown;
+    declaredFrames_ = audioKnown_ ? l.dataBytes / outFrame : 0;
+    const bool nothingAfter = l.end != UINT64_MAX && l.audioEnd != UINT64_MAX && l.end <= l.audioEnd + (w64 ? 7 : 1);
+    exact_ = audioKnown_ && (in_.tail_known() || nothingAfter);
+    Written w{dataStart_, declaredFrames_ * outFrame, declaredFrames_, 0, reserveAt_, rf64_};
+    std::vector<std::pair<uint64_t, std::string>> fields;
+    if (exact_) {
+      std::vector<std::string> lost;
+      lost.swap(lost_);
+      w.total = dataStart_ + w.dataBytes + after_audio(nothingAfter ? std::vector<std::string>() : l.tail, w.dataBytes, false).size();
+      lost.swap(lost_);
+      fields = closing_sizes(l, w, name_);
+    } else {
+      fields = placeholder_sizes(l, w, audioKnown_);
+    }
+    const uint64_t counted = audioKnown_ ? declaredFrames_ : unknown_frames(l, outFrame);
+    for (const auto &f : count_fields(counted)) fields.push_back(f);
+    for (const auto &f : fields)
+      if (f.first + f.second.size() <= h.size()) h.replace(size_t(f.first), f.second.size(), f.second);
+    sentTotal_ = w.total;
+    sent_ = h;
+  }
+  write_all(fd_, h.data(), h.size(), name_);
 }
 
 void SoundOut::round(int32_t *words, size_t n) const {
   if (sample_ == Sample::Word32) dcr_host::round_words_to_bits(words, n, wordBits_);
+}
+
+void SoundOut::round(int16_t *samples, size_t n) const {
+  if (!rounds16()) return;
+  for (size_t i = 0; i < n; ++i)
+    samples[i] = dcr_host::pcm16_of_word(dcr_host::round_word_to_bits(dcr_host::word_of_pcm16(samples[i]), wordBits_));
 }
 
 void SoundOut::encode(const void *buf, size_t samples) {
@@ -229,7 +292,8 @@ void SoundOut::write(const void *buf, size_t frames, size_t partialBytes) {
     const size_t samples = frames * size_t(channels_);
     const uint64_t bytes = uint64_t(samples) * uint64_t(fileBytes_);
     // What 32-bit sizes hold, for the containers that cannot grow past them.
-    const bool capped = layout_.family == Layout::kAiff || (layout_.family == Layout::kRiff && reserveAt_ < 0);
+    // (Written forwards, the sizes were settled with the header.)
+    const bool capped = seekable_ && (layout_.family == Layout::kAiff || (layout_.family == Layout::kRiff && reserveAt_ < 0));
     if (capped && dataStart_ + dataBytes_ + bytes > 0xFFFFFFF0u)
       throw Failure(format("%s: the audio passes 4 GiB, more than %s holds", name_.c_str(),
                            layout_.family == Layout::kAiff ? "AIFF" : layout_.form == "RIFX" ? "RIFX" : "this WAV"));
@@ -262,50 +326,77 @@ void SoundOut::put_at(uint64_t at, const void *p, size_t n) {
   }
 }
 
-void SoundOut::finish_own() {
-  const Layout &l = layout_;
-  const bool w64 = l.family == Layout::kWave64, aiff = l.family == Layout::kAiff;
-  const bool bigSizes = aiff || l.form == "RIFX";
-  // Pad bytes after the audio, then the chunks that followed it in the input.
-  const uint64_t audioChunk = l.dataPrefix.size() + dataBytes_;
-  std::string after(w64 ? size_t(((dataBytes_ + 7) & ~uint64_t(7)) - dataBytes_) : size_t(audioChunk & 1), '\0');
-  const Layout done = in_.finished_layout();
-  lost_ = done.lost;
-  for (const std::string &c : done.tail) {
+std::string SoundOut::after_audio(const std::vector<std::string> &tail, uint64_t dataBytes, bool record) {
+  const bool w64 = layout_.family == Layout::kWave64;
+  const uint64_t audioChunk = layout_.dataPrefix.size() + dataBytes;
+  std::string after(w64 ? size_t(((dataBytes + 7) & ~uint64_t(7)) - dataBytes) : size_t(audioChunk & 1), '\0');
+  for (const std::string &c : tail) {
     const std::string id = c.substr(0, w64 ? 16 : 4);
-    if (id == "fact" || id == wave64_guid("fact") || id == "PEAK")
-      patches_.push_back({at_ + after.size(), id.substr(0, 4), c.size() - (w64 ? 24 : 8)});
+    if (!carried(id, true)) continue;
+    if (record && (id == "fact" || id == wave64_guid("fact") || id == "PEAK"))
+      patches_.push_back({dataStart_ + dataBytes + after.size(), id.substr(0, 4), c.size() - (w64 ? 24 : 8)});
     after += c;
   }
-  write_all(fd_, after.data(), after.size(), name_);
-  const uint64_t total = at_ + after.size();
+  return after;
+}
 
-  for (const auto &f : closing_sizes(l, {dataStart_, dataBytes_, frames_, total, reserveAt_, rf64_}, name_))
-    put_at(f.first, f.second.data(), f.second.size());
-  // The chunks that count or measure the audio describe what was written.
+std::vector<std::pair<uint64_t, std::string>> SoundOut::count_fields(uint64_t frames) {
+  const bool w64 = layout_.family == Layout::kWave64;
+  const bool bigSizes = layout_.family == Layout::kAiff || layout_.form == "RIFX";
+  std::vector<std::pair<uint64_t, std::string>> f;
   for (const Patch &p : patches_) {
     const uint64_t body = p.at + (w64 ? 24 : 8);
     if (p.id == "fact") {
       if (w64 && p.body >= 8) {
-        put_at(body, put(frames_, 8, false).data(), 8);
+        f.emplace_back(body, put(frames, 8, false));
       } else if (p.body >= 4) {
-        put_at(body, put(std::min<uint64_t>(frames_, 0xFFFFFFFFu), 4, bigSizes).data(), 4);
+        f.emplace_back(body, put(std::min<uint64_t>(frames, 0xFFFFFFFFu), 4, bigSizes));
       }
     } else if (p.id == "COMM") {
-      put_at(body + 2, put(frames_, 4, true).data(), 4);
+      f.emplace_back(body + 2, put(std::min<uint64_t>(frames, 0xFFFFFFFFu), 4, true));
     } else if (p.id == "PEAK" && !w64 && p.body == 8 + 8 * uint64_t(channels_) && !peak_.empty()) {
       std::string v;
       for (size_t c = 0; c < size_t(channels_); ++c) {
-        const float f = float(peak_[c]);
+        const float level = float(peak_[c]);
         uint32_t bits;
-        memcpy(&bits, &f, 4);
+        memcpy(&bits, &level, 4);
         v += put(bits, 4, bigSizes) + put(std::min<uint64_t>(peakFrame_[c], 0xFFFFFFFFu), 4, bigSizes);
       }
-      put_at(body + 8, v.data(), v.size());
-    } else if (p.id == "PEAK") {
-      lost_.push_back("the PEAK chunk's levels (a layout the tool does not know)");
+      f.emplace_back(body + 8, v);
     }
   }
+  return f;
+}
+
+void SoundOut::finish_own() {
+  const Layout done = in_.finished_layout();
+  std::vector<std::string> mine;
+  mine.swap(lost_);
+  lost_ = done.lost;
+  lost_.insert(lost_.end(), mine.begin(), mine.end());
+  // Pad bytes after the audio, then the chunks that followed it in the input.
+  std::string after = after_audio(done.tail, dataBytes_, true);
+  const uint64_t total = at_ + after.size();
+  for (const Patch &p : patches_)
+    if (p.id == "PEAK" && (layout_.family == Layout::kWave64 || p.body != 8 + 8 * uint64_t(channels_) || peak_.empty()))
+      lost_.push_back("the PEAK chunk's levels (a layout the tool does not know)");
+
+  if (!seekable_) {
+    // The header has gone out: what it declared must be what was written.
+    if ((audioKnown_ && frames_ != declaredFrames_) || (exact_ && total != sentTotal_))
+      throw Failure(format("%s: the header already sent declares %llu frames and %llu bytes, but %llu frames and %llu bytes "
+                           "were written", name_.c_str(), (unsigned long long)declaredFrames_, (unsigned long long)sentTotal_,
+                           (unsigned long long)frames_, (unsigned long long)total));
+    for (const auto &f : count_fields(frames_))
+      if (f.first >= at_) after.replace(size_t(f.first - at_), f.second.size(), f.second);
+    write_all(fd_, after.data(), after.size(), name_);
+    return;
+  }
+  write_all(fd_, after.data(), after.size(), name_);
+  for (const auto &f : closing_sizes(layout_, {dataStart_, dataBytes_, frames_, total, reserveAt_, rf64_}, name_))
+    put_at(f.first, f.second.data(), f.second.size());
+  // The chunks that count or measure the audio describe what was written.
+  for (const auto &f : count_fields(frames_)) put_at(f.first, f.second.data(), f.second.size());
 }
 
 std::vector<std::pair<uint64_t, std::string>> closing_sizes(const Layout &l, const Written &w, const std::string &name) {
@@ -333,6 +424,43 @@ std::vector<std::pair<uint64_t, std::string>> closing_sizes(const Layout &l, con
     } else {
       f.emplace_back(4, put(w.total - 8, 4, bigSizes));
       f.emplace_back(w.dataStart - 4, put(w.dataBytes, 4, bigSizes));
+    }
+  }
+  return f;
+}
+
+std::vector<std::pair<uint64_t, std::string>> placeholder_sizes(const Layout &l, const Written &w, bool audioKnown) {
+  std::vector<std::pair<uint64_t, std::string>> f;
+  const uint64_t all = UINT64_MAX;
+  if (l.family == Layout::kWave64) {
+    f.emplace_back(16, put(all, 8, false));
+    f.emplace_back(w.dataStart - 8, put(audioKnown ? w.dataBytes + 24 : all, 8, false));
+  } else if (l.family == Layout::kAiff) {
+    // sox's: 0x7F000000 bytes of sound data, and the frames they would hold.
+    const uint64_t prefix = l.dataPrefix.size();
+    if (audioKnown) {
+      if (prefix + w.dataBytes > 0xFFFFFFFFu) throw Failure("the audio passes 4 GiB, more than AIFF holds");
+      f.emplace_back(4, put(0xFFFFFFFFu, 4, true));
+      f.emplace_back(w.dataStart - prefix - 4, put(prefix + w.dataBytes, 4, true));
+    } else {
+      f.emplace_back(4, put(0x7F000000u + w.dataStart - 8, 4, true));
+      f.emplace_back(w.dataStart - prefix - 4, put(prefix == 8 ? 0x7F000008u : 0xFFFFFFFFu, 4, true));
+    }
+  } else if (w.rf64) {
+    f.emplace_back(0, l.form + put(0xFFFFFFFFu, 4, false));
+    f.emplace_back(uint64_t(w.reserveAt), "ds64" + put(28, 4, false) + put(all, 8, false) +
+                                              put(audioKnown ? w.dataBytes : all, 8, false) +
+                                              put(audioKnown ? w.frames : all, 8, false) + put(0, 4, false));
+    f.emplace_back(w.dataStart - 4, put(0xFFFFFFFFu, 4, false));
+  } else {
+    // sox's on a pipe: 0x7FFFF000 bytes of audio, and a RIFF size to match.
+    const bool big = l.form == "RIFX";
+    if (audioKnown) {
+      f.emplace_back(4, put(0xFFFFFFFFu, 4, big));
+      f.emplace_back(w.dataStart - 4, put(w.dataBytes, 4, big));
+    } else {
+      f.emplace_back(4, put(0x7FFFF000u + w.dataStart - 8, 4, big));
+      f.emplace_back(w.dataStart - 4, put(0x7FFFF000u, 4, big));
     }
   }
   return f;

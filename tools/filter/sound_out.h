@@ -33,10 +33,22 @@ struct Written {
 };
 std::vector<std::pair<uint64_t, std::string>> closing_sizes(const Layout &l, const Written &w, const std::string &name);
 
+// Placeholder sizes for a container written forwards whose length is not known: what writers that
+// cannot seek back leave (and every reader, this tool's among them, takes as "to the end"), for a
+// header whose audio starts at `dataStart`. `audioKnown` keeps the data size in `w` (the chunks
+// after the audio are what is not known). Throws where the container has no such convention.
+std::vector<std::pair<uint64_t, std::string>> placeholder_sizes(const Layout &l, const Written &w, bool audioKnown);
+
 class SoundOut {
  public:
-  // Writes `in`'s format into `fd` (seekable for containers), named `name` in messages.
-  SoundOut(SoundIn &in, int fd, const std::string &name);
+  // Whether `in` is written by the tool's own encoder, which can write a container strictly
+  // forwards into a pipe (libsndfile's containers need seeks).
+  static bool writes_forwards(SoundIn &in);
+
+  // Writes `in`'s format into `fd`, named `name` in messages. A container goes into a `seekable`
+  // fd with its sizes set at the end; into one that is not (writes_forwards() only), the header
+  // goes first with the sizes the input declares, or placeholders where they are not known.
+  SoundOut(SoundIn &in, int fd, const std::string &name, bool seekable = true);
   ~SoundOut();
   SoundOut(const SoundOut &) = delete;
   SoundOut &operator=(const SoundOut &) = delete;
@@ -47,6 +59,9 @@ class SoundOut {
   // Rounds 32-bit words to those bits as the 16-bit narrowing does: clamp((y + half) >> shift),
   // shifted back, so that what is counted is what is written.
   void round(int32_t *words, size_t n) const;
+  // The same for 16-bit samples, where the format chunk's valid bits are fewer than 16.
+  bool rounds16() const { return sample_ == Sample::Pcm16 && wordBits_ < 16; }
+  void round(int16_t *samples, size_t n) const;
 
   // `buf` holds int16_t, int32_t or double samples per the input's Sample.
   void write(const void *buf, size_t frames, size_t partialBytes);
@@ -57,6 +72,12 @@ class SoundOut {
   void finish_own();
   void encode(const void *buf, size_t samples);
   void put_at(uint64_t at, const void *p, size_t n);
+  bool carried(const std::string &id, bool afterAudio);  // false: dropped, and named in lost_
+  // The pad bytes after `dataBytes` of audio, then the carried chunks of `tail` (their fact and
+  // PEAK recorded among the patches when `record`).
+  std::string after_audio(const std::vector<std::string> &tail, uint64_t dataBytes, bool record);
+  // The fields of fact, COMM and PEAK for `frames` of audio and the levels so far.
+  std::vector<std::pair<uint64_t, std::string>> count_fields(uint64_t frames);
 
   SoundIn &in_;
   std::string name_;
@@ -71,6 +92,12 @@ class SoundOut {
   bool floats_ = false;
   Layout layout_;
   std::vector<std::string> lost_;
+  bool seekable_ = true;
+  // Written forwards: the header as sent, whether its sizes are final (exact_) or only the
+  // audio's (audioKnown_), and the frames it declares.
+  std::string sent_;
+  bool exact_ = false, audioKnown_ = false;
+  uint64_t declaredFrames_ = 0, sentTotal_ = 0;
   // The own container as written so far.
   uint64_t at_ = 0, dataStart_ = 0, dataBytes_ = 0, frames_ = 0;
   long reserveAt_ = -1;  // where a 28-byte JUNK that may become ds64 sits in the output
