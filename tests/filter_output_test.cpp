@@ -149,14 +149,14 @@ TEST_F(FilterOutput, APeakPositionIsTheFirstOfTiedPeaks) {
 
 // The summary's census against what the library did, seen in its output: an instance that has
 // gone idle copies silent blocks unchanged (here a small constant, within what counts as silence),
-// while its tail filters and fades them. With blocks that divide the hold plus the fade (16 frames
-// at 16000 Hz), and with blocks that do not.
+// while its tail filters and fades them. With blocks that divide the hold plus the fade (992
+// frames at 48000 Hz: blocks of 16 and 32), and with blocks that do not.
 TEST_F(FilterOutput, TheCensusCountsTheFramesTheLibraryBypassed) {
-  std::vector<int32_t> x(16000, 50 * 256);
+  std::vector<int32_t> x(48000, 50 * 256);
   std::mt19937 rng(43);
   for (size_t i = 0; i < 4000; ++i) x[i] = int32_t(rng() & 0xFFFFFF00u);
   write_file(path("census-in.wav"), riff_file("RIFF", chunk("fmt ", fmt_body(1, 1, 24)), audio_bytes(x, 3, false), ""));
-  for (const char *ms : {"1", "1.5", "10"}) {
+  for (const char *ms : {"0.3333333", "0.6666667", "1.5", "10"}) {
     SCOPED_TRACE(ms);
     const Result r = run_tool({"--block-ms", ms, path("census-in.wav"), path("census-out.wav")});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -165,7 +165,7 @@ TEST_F(FilterOutput, TheCensusCountsTheFramesTheLibraryBypassed) {
     size_t same = 0;
     while (same < y.size() && y[y.size() - 1 - same] == x[x.size() - 1 - same]) ++same;
     ASSERT_GT(same, 0u);
-    ASSERT_LT(same, 12000u);
+    ASSERT_LT(same, 44000u);
     // The frames before the bypass are filtered or in the tail, as the library's silence test and
     // the census agree; the bypass is what the output shows.
     const std::string row = census_row(r.err, "frames: ");
