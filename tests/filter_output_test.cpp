@@ -222,3 +222,41 @@ TEST_F(FilterOutput, TheOutputIsFlushedClosedAndRenamedWithTheUmasksMode) {
       seen.push_back(line.substr(0, line.find(' ')));
   EXPECT_EQ(seen, (std::vector<std::string>{"fsync", "close", "rename", "fsync"})) << read_file(log);
 }
+
+// Past 4 GiB a stream of unknown length becomes RF64 in a file: the ds64 takes the place of the
+// JUNK the tool puts first, not that of the format chunk, when the stream's own JUNK comes after
+// its format chunk; the stream's chunks follow it whole, and the sizes count what was written.
+// (4.4e9 bytes through the tool into a file in the test's directory: about 15 s.)
+TEST_F(FilterOutput, PastFourGigabytesTheDs64GoesFirstWhereverTheStreamsJunkIs) {
+  if (kSanitized) GTEST_SKIP() << "4.4e9 bytes take minutes under a sanitizer";
+  const uint64_t bytes = 4400000000;
+  int toTool = -1;
+  const pid_t gen = spawn_into_pipe({DCR_LONG_STREAM_PATH, "wav-junk", "0xFFFFFFFF", std::to_string(bytes)}, toTool);
+  const std::string out = path("past4g.wav");
+  const pid_t tool = spawn({"--quiet", "-", out}, toTool, -1, path("past4g-err.txt"));
+  close(toTool);
+  EXPECT_EQ(wait_status(tool), 0) << read_file(path("past4g-err.txt"));
+  EXPECT_EQ(wait_status(gen), 0);
+
+  std::ifstream f(out, std::ios::binary);
+  std::string head(12 + 36 + 24 + 36 + 8, '\0');
+  f.read(&head[0], std::streamsize(head.size()));
+  struct stat st;
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  const std::string fmt = chunk("fmt ", le(1, 2) + le(2, 2) + le(48000, 4) + le(192000, 4) + le(4, 2) + le(16, 2));
+  EXPECT_EQ(head, "RF64" + le(0xFFFFFFFF, 4) + "WAVE" + "ds64" + le(28, 4) + le(uint64_t(st.st_size) - 8, 8) + le(bytes, 8) +
+                      le(bytes / 4, 8) + le(0, 4) + fmt + chunk("JUNK", std::string(28, '\0')) + "data" + le(0xFFFFFFFF, 4));
+  EXPECT_EQ(uint64_t(st.st_size), head.size() + bytes);
+  // The first second of audio is the library's on the pattern.
+  std::vector<int16_t> got(96000), in(96000);
+  f.read(reinterpret_cast<char *>(got.data()), std::streamsize(got.size() * 2));
+  for (size_t i = 0; i < in.size(); ++i) in[i] = long_stream::sample(uint32_t(i / 2), int(i % 2));
+  alignas(8) unsigned char instance[DCR_INSTANCE_BYTES];
+  DCR_State *h = DCR_Open(instance, 2, long_stream::kRate, 0);
+  for (size_t at = 0; at < in.size(); at += 960) {
+    uint32_t n = 960 * 2, room = n;
+    DCR_Process(h, &in[at], &n, &in[at], &room);
+  }
+  EXPECT_EQ(got, in);
+  unlink(out.c_str());
+}

@@ -3,7 +3,9 @@
 // with the data size given on the command line (a writer's placeholder, a sentinel, 0, or the
 // true size), then that many bytes of 16-bit stereo PCM in a fixed pattern.
 //
-//   long_stream wav|aiff|raw SIZE_FIELD BYTES
+//   long_stream wav|wav-junk|aiff|raw SIZE_FIELD BYTES
+//
+// wav-junk puts a 28-byte JUNK chunk after the format chunk (not first, where a ds64 would go).
 //
 // SIZE_FIELD is the header's data size (decimal or 0x hex; "true" for BYTES itself); AIFF's COMM
 // frame count follows it. The pattern is long_stream_sample() below, which the test repeats to
@@ -27,9 +29,10 @@ void put(std::string &s, uint64_t v, int bytes, bool bigEndian) {
   for (int i = 0; i < bytes; ++i) s += char(v >> (8 * (bigEndian ? bytes - 1 - i : i)));
 }
 
-std::string wav_header(uint32_t dataSize) {
+std::string wav_header(uint32_t dataSize, bool junkAfterFormat) {
+  const uint32_t extra = junkAfterFormat ? 36 : 0;
   std::string h = "RIFF";
-  put(h, dataSize > 0xFFFFFFFFu - 36 ? 0xFFFFFFFFu : dataSize + 36, 4, false);
+  put(h, dataSize > 0xFFFFFFFFu - 36 - extra ? 0xFFFFFFFFu : dataSize + 36 + extra, 4, false);
   h += "WAVEfmt ";
   put(h, 16, 4, false);
   put(h, 1, 2, false);  // PCM
@@ -38,6 +41,7 @@ std::string wav_header(uint32_t dataSize) {
   put(h, long_stream::kRate * long_stream::kFrameBytes, 4, false);
   put(h, long_stream::kFrameBytes, 2, false);
   put(h, 16, 2, false);
+  if (junkAfterFormat) h += "JUNK" + std::string("\x1c\0\0\0", 4) + std::string(28, '\0');  // not where a ds64 goes
   h += "data";
   put(h, dataSize, 4, false);
   return h;
@@ -78,7 +82,7 @@ void write_all(const void *p, size_t n) {
 
 int main(int argc, char **argv) {
   if (argc != 4) {
-    fputs("usage: long_stream wav|aiff|raw SIZE_FIELD BYTES\n", stderr);
+    fputs("usage: long_stream wav|wav-junk|aiff|raw SIZE_FIELD BYTES\n", stderr);
     return 2;
   }
   signal(SIGPIPE, SIG_DFL);
@@ -86,7 +90,9 @@ int main(int argc, char **argv) {
   const uint64_t bytes = strtoull(argv[3], nullptr, 0);
   const uint64_t field = strcmp(argv[2], "true") == 0 ? bytes : strtoull(argv[2], nullptr, 0);
   const bool bigEndian = kind == "aiff";
-  std::string header = kind == "wav" ? wav_header(uint32_t(field)) : kind == "aiff" ? aiff_header(uint32_t(field)) : "";
+  std::string header = kind == "wav" || kind == "wav-junk" ? wav_header(uint32_t(field), kind == "wav-junk")
+                       : kind == "aiff"                     ? aiff_header(uint32_t(field))
+                                                            : "";
   write_all(header.data(), header.size());
 
   // One period of the pattern in the stream's byte order, written again and again.
