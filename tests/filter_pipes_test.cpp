@@ -150,3 +150,27 @@ TEST_F(FilterPipes, APipesOutputReadsBackAsTheFileRunsAudio) {
     }
   }
 }
+
+// A PEAK chunk into a pipe: after the audio it is written with the levels, as into a file; before
+// the audio its levels would come too late, so it is dropped and named on the warning line.
+TEST_F(FilterPipes, APeakChunkBeforeTheAudioIsDroppedIntoAPipe) {
+  const std::vector<int32_t> stereo = test_signal(2, 48000, 53);
+  const std::string fmt = chunk("fmt ", fmt_body(1, 2, 16)), peak = chunk("PEAK", le(1, 4) + le(0, 4) + std::string(16, '\0'));
+  for (const bool before : {true, false}) {
+    SCOPED_TRACE(before ? "before the audio" : "after the audio");
+    const std::string in = path("peak-pipe-in.wav"), want = path("peak-pipe-want.wav"), got = path("peak-pipe-got.wav");
+    write_file(in, riff_file("RIFF", fmt + (before ? peak : ""), audio_bytes(stereo, 2, false), before ? "" : peak));
+    ASSERT_EQ(run_tool({"--quiet", in, want}).status, 0);
+    const Result r = run_shell("\"$TOOL\" --quiet " + in + " - | cat > " + got);
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (before) {
+      EXPECT_EQ(r.err, "dcr-filter: " + in + ": warning: not carried over: the PEAK chunk before the audio (its levels are known "
+                                             "only at the end, and a pipe cannot go back)\n");
+      EXPECT_EQ(chunks_of(read_file(got)), (std::vector<std::string>{fmt, "data"}));
+      EXPECT_EQ(words_in(got), words_in(want));
+    } else {
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(read_file(got), read_file(want));
+    }
+  }
+}
