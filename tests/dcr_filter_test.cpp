@@ -990,7 +990,7 @@ TEST_F(Tool, PeakChunksDescribeTheAudioWritten) {
 // leaves in the header, is read to its end and written whole (the output turns RF64 past 4 GiB):
 // long_stream writes the header and 4.4e9 bytes into a pipe, and the output, through another,
 // is checked sample by sample against the library. The file case is a sparse file of zeros.
-// About 11 s for both on a 15-core machine: the output streams into its pipe as it is made.
+// 10-20 s for both on a shared 15-core machine: the output streams into its pipe as it is made.
 TEST_F(Tool, LongStreamsAreReadToTheirEnd) {
   if (kSanitized) GTEST_SKIP() << "4.4e9 bytes take minutes under a sanitizer; the short cases below cover the reading";
   const uint64_t bytes = 4400000000;

@@ -42,7 +42,7 @@ std::string decoded(const std::string &program, const std::string &file) {
 }  // namespace
 
 // A slow producer on standard input and a pipe on standard output: the header and the first
-// filtered audio come out while the producer is still writing, TMPDIR stays empty, and the whole
+// filtered block come out once the producer has written two, TMPDIR stays empty, and the whole
 // output is the audio of a run into a file; the sizes are the ones the input declares, or sox's
 // placeholder where it declares none.
 TEST_F(FilterPipes, OutputStreamsBeforeTheInputEnds) {
@@ -66,12 +66,13 @@ TEST_F(FilterPipes, OutputStreamsBeforeTheInputEnds) {
     unsetenv("TMPDIR");
     close(toTool[0]);
     close(fromTool[1]);
-    // The header and 1.5 s of the 4 s: more than the tool takes in before it writes.
-    const size_t early = 44 + 48000 * 6;
+    // The header and two 10 ms blocks of the 4 s: the header and the first block come out (the
+    // output's header has a JUNK where the length is not known).
+    const size_t early = 44 + 2 * 480 * 4, header = known ? 44 : 80;
     ASSERT_EQ(write(toTool[1], in.data(), early), ssize_t(early));
     std::string got;
-    for (int i = 0; i < 100 && got.size() <= 44 + 4 * 4800; ++i) got += read_some(fromTool[0], 100);
-    EXPECT_GT(got.size(), 44u + 4 * 4800) << "no audio out while the input is open";
+    for (int i = 0; i < 100 && got.size() < header + 480 * 4; ++i) got += read_some(fromTool[0], 100);
+    EXPECT_GE(got.size(), header + 480 * 4) << "no audio out while the input is open";
     EXPECT_EQ(entries(tmp), std::vector<std::string>{});
     // The rest, slowly.
     for (size_t at = early; at < in.size();) {

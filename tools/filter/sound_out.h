@@ -63,6 +63,9 @@ class SoundOut {
   bool rounds16() const { return sample_ == Sample::Pcm16 && wordBits_ < 16; }
   void round(int16_t *samples, size_t n) const;
 
+  // Whether the output goes forwards into a pipe as it is made (the header already sent).
+  bool forwards() const { return !seekable_; }
+
   // `buf` holds int16_t, int32_t or double samples per the input's Sample.
   void write(const void *buf, size_t frames, size_t partialBytes);
   void close();  // finishes the container: pad bytes, the chunks after the audio, every size
