@@ -118,6 +118,8 @@ TEST_F(FilterPipes, APipesOutputReadsBackAsTheFileRunsAudio) {
       {"RIFX", "wav", riff_file("RIFX", chunk("fmt ", fmt_body(1, 2, 16, 0, 0, true), true), audio_bytes(stereo, 2, true), "", true)},
       {"RF64", "wav", rf64_file(fmt24, audio_bytes(stereo, 3, false), after, stereo.size() / 2)},
       {"Wave64", "w64", w64_file(w64_chunk("fmt ", fmt_body(1, 2, 16)), audio_bytes(stereo, 2, false), "")},
+      {"Wave64 with a chunk after the audio", "w64",
+       w64_file(w64_chunk("fmt ", fmt_body(1, 2, 24)), audio_bytes(stereo, 3, false), w64_chunk("levl", std::string(20, 'x')))},
       {"AIFF", "aiff", aiff_file("AIFF", chunk("COMM", comm_body(2, uint32_t(stereo.size() / 2), 16), true),
                                  audio_bytes(stereo, 2, true), chunk("ANNO", "after", true))},
       {"AIFF of unknown length (sox's placeholder)", "aiff",
@@ -145,7 +147,10 @@ TEST_F(FilterPipes, APipesOutputReadsBackAsTheFileRunsAudio) {
       for (const char *program : {"sox", "ffmpeg"}) {
         SCOPED_TRACE(program);
         const std::string fromFile = decoded(program, want);
-        EXPECT_EQ(fromFile.size(), stereo.size() * 4) << fromFile.substr(0, 200);
+        // (sox takes a Wave64's chunks after the audio for more audio, in a file run's output too.)
+        if (strcmp(program, "sox") != 0 || c.name != "Wave64 with a chunk after the audio") {
+          EXPECT_EQ(fromFile.size(), stereo.size() * 4) << fromFile.substr(0, 200);
+        }
         EXPECT_TRUE(decoded(program, got) == fromFile);
       }
     }
