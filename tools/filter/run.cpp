@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -197,6 +198,9 @@ class BlockLoop {
     // 16-bit output is the library's samples as they are: beyond stereo, processing takes its
     // levels on its threads, off the writing thread.
     outLevelsHere_ = spread_ && !uses_words(route) && !out.rounds16();
+    live_ = out.forwards() && in.identity() != nullptr && !S_ISREG(in.identity()->st_mode);
+    liveFrames_ = std::min(chunkFrames_, std::max<size_t>(1, (in.rate() / 100 + blockFrames - 1) / blockFrames) * blockFrames);
+    ask_ = live_ ? liveFrames_ : chunkFrames_;
   }
 
   // Four chunks in flight let the three stages overlap; a block longer than the cap gets one.
@@ -211,7 +215,14 @@ class BlockLoop {
 
   // The next chunk of IN in the library's form; false at the end of IN.
   bool read(Chunk &c) {
-    c.got = in_.read(c.io.data(), chunkFrames_, c.partial);
+    const auto started = std::chrono::steady_clock::now();
+    c.got = in_.read(c.io.data(), ask_, c.partial);
+    // A live pipeline (a stream in, out into a pipe as it is made) reads about 10 ms at a time,
+    // whole blocks, so that the first output follows the first input within about a block; a read
+    // that did not wait for its input (a stream with more behind it) asks for twice as much next
+    // time, up to a whole chunk, and one that waited goes back. Blocks stay where they are.
+    if (live_)
+      ask_ = std::chrono::steady_clock::now() - started < std::chrono::milliseconds(1) ? std::min(chunkFrames_, ask_ * 2) : liveFrames_;
     if (c.got == 0 && c.partial == 0) return false;
     to_library(c);
     count_input(c);
@@ -300,6 +311,8 @@ class BlockLoop {
   const size_t channels_, ioFrameBytes_, chunkFrames_;
   const bool converted_;
   bool outLevelsHere_ = false;
+  bool live_ = false;
+  size_t liveFrames_ = 0, ask_ = 0;  // the reading thread's alone
   dcr_host::Channels dcr_;
   std::unique_ptr<SpreadChannels> spread_;
 };
