@@ -74,11 +74,13 @@ TEST_F(FilterPipes, OutputStreamsBeforeTheInputEnds) {
     for (int i = 0; i < 100 && got.size() < header + 480 * 4; ++i) got += read_some(fromTool[0], 100);
     EXPECT_GE(got.size(), header + 480 * 4) << "no audio out while the input is open";
     EXPECT_EQ(entries(tmp), std::vector<std::string>{});
-    // The rest, slowly.
+    // The rest, a piece at a time, reading the output as it comes (neither side waits on a full
+    // pipe while the other does).
+    fcntl(toTool[1], F_SETFL, O_NONBLOCK);
     for (size_t at = early; at < in.size();) {
-      const size_t n = std::min<size_t>(in.size() - at, 65536);
-      ASSERT_EQ(write(toTool[1], in.data() + at, n), ssize_t(n));
-      at += n;
+      const ssize_t n = write(toTool[1], in.data() + at, std::min<size_t>(in.size() - at, 65536));
+      ASSERT_TRUE(n > 0 || errno == EAGAIN) << strerror(errno);
+      if (n > 0) at += size_t(n);
       got += read_some(fromTool[0], 5);
     }
     close(toTool[1]);
