@@ -658,7 +658,6 @@ TEST_F(Tool, DoubleDashEndsTheOptionsAndVersionNamesTheLibrary) {
       << v.out;
 }
 
-
 // Every chunk but the format's fields that follow the audio and the audio itself travels through
 // byte for byte and in its place, before and after the audio, from a file and through a pipe:
 // BWF's bext, iXML, LIST INFO and adtl, cue, JUNK, fact, smpl, inst and unknown chunks, odd sizes

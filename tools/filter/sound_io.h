@@ -55,7 +55,7 @@ class SoundIn {
   Layout finished_layout();
   // Whether layout() already holds every chunk after the audio (a file, or a stream copied whole),
   // so that finished_layout() adds none.
-  bool tail_known() const { return !tailFromPump_ && !tailFromSource_; }
+  bool tail_known() const { return !tailFromSource_; }
   // A string libsndfile read from the container (SF_STR_*), or nullptr.
   const char *string(int type) const { return sf_ != nullptr ? sf_get_string(sf_, type) : nullptr; }
 
