@@ -127,6 +127,9 @@ TEST_F(FilterPipes, APipesOutputReadsBackAsTheFileRunsAudio) {
       {"AIFF of unknown length (sox's placeholder)", "aiff",
        "FORM" + be(0x7F000000u + 46, 4) + "AIFF" + chunk("COMM", comm_body(2, 0x7F000000u / 4, 16), true) + "SSND" +
            be(0x7F000008u, 4) + std::string(8, '\0') + audio_bytes(stereo, 2, true)},
+      {"24-bit AIFF of unknown length (sox's placeholder in whole 6-byte frames)", "aiff",
+       "FORM" + be(0x7F000000u / 6 * 6 + 46, 4) + "AIFF" + chunk("COMM", comm_body(2, 0x7F000000u / 6, 24), true) + "SSND" +
+           be(0x7F000000u / 6 * 6 + 8, 4) + std::string(8, '\0') + audio_bytes(stereo, 3, true)},
   };
   for (const Case &c : cases) {
     const std::string in = path("back-in." + c.ext), want = path("back-want." + c.ext), got = path("back-got." + c.ext);

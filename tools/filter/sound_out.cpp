@@ -195,7 +195,7 @@ void SoundOut::open_own() {
       lost.swap(lost_);
       fields = closing_sizes(l, w, name_);
     } else {
-      fields = placeholder_sizes(l, w, audioKnown_);
+      fields = placeholder_sizes(l, w, audioKnown_, int(outFrame));
     }
     const uint64_t counted = audioKnown_ ? declaredFrames_ : unknown_frames(l, outFrame);
     for (const auto &f : count_fields(counted)) fields.push_back(f);
@@ -429,22 +429,23 @@ std::vector<std::pair<uint64_t, std::string>> closing_sizes(const Layout &l, con
   return f;
 }
 
-std::vector<std::pair<uint64_t, std::string>> placeholder_sizes(const Layout &l, const Written &w, bool audioKnown) {
+std::vector<std::pair<uint64_t, std::string>> placeholder_sizes(const Layout &l, const Written &w, bool audioKnown, int frameBytes) {
   std::vector<std::pair<uint64_t, std::string>> f;
   const uint64_t all = UINT64_MAX;
   if (l.family == Layout::kWave64) {
     f.emplace_back(16, put(all, 8, false));
     f.emplace_back(w.dataStart - 8, put(audioKnown ? w.dataBytes + 24 : all, 8, false));
   } else if (l.family == Layout::kAiff) {
-    // sox's: 0x7F000000 bytes of sound data, and the frames they would hold.
+    // sox's: 0x7F000000 bytes of sound data rounded down to whole frames, and those frames.
     const uint64_t prefix = l.dataPrefix.size();
     if (audioKnown) {
       if (prefix + w.dataBytes > 0xFFFFFFFFu) throw Failure("the audio passes 4 GiB, more than AIFF holds");
       f.emplace_back(4, put(0xFFFFFFFFu, 4, true));
       f.emplace_back(w.dataStart - prefix - 4, put(prefix + w.dataBytes, 4, true));
     } else {
-      f.emplace_back(4, put(0x7F000000u + w.dataStart - 8, 4, true));
-      f.emplace_back(w.dataStart - prefix - 4, put(prefix == 8 ? 0x7F000008u : 0xFFFFFFFFu, 4, true));
+      const uint64_t audio = 0x7F000000u / uint64_t(frameBytes) * uint64_t(frameBytes);  // whole frames, as sox rounds
+      f.emplace_back(4, put(audio + w.dataStart - 8, 4, true));
+      f.emplace_back(w.dataStart - prefix - 4, put(prefix + audio, 4, true));
     }
   } else if (w.rf64) {
     f.emplace_back(0, l.form + put(0xFFFFFFFFu, 4, false));

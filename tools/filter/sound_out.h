@@ -36,8 +36,10 @@ std::vector<std::pair<uint64_t, std::string>> closing_sizes(const Layout &l, con
 // Placeholder sizes for a container written forwards whose length is not known: what writers that
 // cannot seek back leave (and every reader, this tool's among them, takes as "to the end"), for a
 // header whose audio starts at `dataStart`. `audioKnown` keeps the data size in `w` (the chunks
-// after the audio are what is not known). Throws where the container has no such convention.
-std::vector<std::pair<uint64_t, std::string>> placeholder_sizes(const Layout &l, const Written &w, bool audioKnown);
+// after the audio are what is not known); `frameBytes` is the output's frame. Throws where the
+// container has no such convention.
+std::vector<std::pair<uint64_t, std::string>> placeholder_sizes(const Layout &l, const Written &w, bool audioKnown,
+                                                               int frameBytes);
 
 class SoundOut {
  public:
