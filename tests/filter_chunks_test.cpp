@@ -11,6 +11,7 @@
 #include "chunks.h"
 #include "failure.h"
 #include "sound_out.h"
+#include "wide_sum.h"
 
 using namespace dcr_filter;
 
@@ -125,3 +126,39 @@ TEST(ReadTail, ChunksAfterTheAudioWithAndWithoutTheirPadBytes) {
     EXPECT_EQ(t.lost, c.lost);
   }
 }
+
+#if defined(__SIZEOF_INT128__)
+// The 32-bit targets' wide sums against the compiler's 128-bit integers, on sums that carry across
+// the low word, sit just below and above a double's rounding points and reach 2^127.
+TEST(WideSums, AddAndRoundAsTheCompilersIntegersDo) {
+  using S = dcr_filter::Wide128<true>;
+  using U = dcr_filter::Wide128<false>;
+  const int64_t signedTerms[] = {0, 1, -1, INT64_MAX, INT64_MIN, 0x20000000000001, -0x20000000000001,
+                                 0x7FFFFFFFFFFFFC00, -0x400, 3, int64_t(0xC000000000000001)};
+  for (int64_t a : signedTerms) {
+    for (int64_t b : signedTerms) {
+      S s = a;
+      __int128 r = a;
+      for (int k = 0; k < 70; ++k) {  // doubling through every width up to the top bits
+        s += s + S(b);
+        r = __int128((unsigned __int128)r + (unsigned __int128)r + (unsigned __int128)(__int128)b);
+        EXPECT_EQ(double(s), double(r)) << a << " " << b << " " << k;
+        EXPECT_EQ(int64_t(s), int64_t(r));
+      }
+    }
+  }
+  const uint64_t unsignedTerms[] = {0, 1, UINT64_MAX, 0x20000000000001, 0xFFFFFFFFFFFFF400, 0x8000000000000400, 0x401};
+  for (uint64_t a : unsignedTerms) {
+    for (uint64_t b : unsignedTerms) {
+      U u = a;
+      unsigned __int128 r = a;
+      for (int k = 0; k < 70; ++k) {
+        u += u + U(b);
+        r += r + b;
+        EXPECT_EQ(double(u), double(r)) << a << " " << b << " " << k;
+        EXPECT_EQ(uint64_t(u), uint64_t(r));
+      }
+    }
+  }
+}
+#endif

@@ -24,9 +24,9 @@ struct TargetOf {
 // Target-specific kernels, chosen at compile time.
 #include "target.h"
 #if defined(DCR_TARGET_ARMV7)
-#include "filters/arm/first_order16.h"
-#include "filters/arm/first_order32.h"
-#include "filters/arm/second_order32.h"
+#include "filters/armv7/first_order16.h"
+#include "filters/armv7/first_order32.h"
+#include "filters/armv7/second_order32.h"
 #elif defined(DCR_TARGET_AARCH64)
 #include "filters/aarch64/kernels.h"
 #elif defined(DCR_TARGET_X86_64)

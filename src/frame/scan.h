@@ -11,9 +11,9 @@
 
 #include "target.h"
 #if defined(DCR_TARGET_AARCH64)
-#include "frame/scan_aarch64.h"
+#include "frame/aarch64/scan.h"
 #elif defined(DCR_TARGET_X86_64)
-#include "frame/scan_x86.h"
+#include "frame/x86/scan.h"
 #endif
 
 namespace dcr {
@@ -73,7 +73,7 @@ bool copy_if_silent(const Sample *in, Sample *out, uint32_t count) {
 }
 
 #if defined(DCR_TARGET_ARMV7)
-// ARMv7-A with NEON: the same scans in assembly (src/frame/arm/scan.S), a NEON register of
+// ARMv7-A with NEON: the same scans in assembly (src/frame/armv7/scan.S), a NEON register of
 // samples per instruction.
 extern "C" {
 bool dcr_silent16(const int16_t *p, uint32_t count);

@@ -174,7 +174,7 @@ Range Levels::add(const int16_t *s, size_t frames, Range *each) {
 
 Range Levels::add(const int32_t *s, size_t frames, Range *each) {
   frames_ += frames;
-  using U = unsigned __int128;
+  using U = WideSumSq;
   return by_channels(channels_, [&](auto c) { return accumulate<decltype(c)::value, int32_t, U>(s, frames, ch_, each); });
 }
 

@@ -8,13 +8,14 @@
 #include <stdint.h>
 
 #include "channels.h"
+#include "wide_sum.h"
 
 namespace dcr_filter {
 
 // Sums of one channel's samples, exact for any length a file can have.
 struct ChannelSums {
-  __int128 sum = 0;
-  unsigned __int128 sumSq = 0;
+  WideSum sum = 0;
+  WideSumSq sumSq = 0;
   int64_t min = 0, max = 0;
   bool any = false;
 };

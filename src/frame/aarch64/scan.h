@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The silence scan on AArch64: 128-byte chunks go through the Advanced SIMD loops of
-// scan_aarch64.S (loads and folds only, the test of each chunk taken turns later); the portable
-// scan in scan.h takes blocks shorter than a chunk.
+// scan.S (loads and folds only, the test of each chunk taken turns later); the portable
+// scan in frame/scan.h takes blocks shorter than a chunk.
 #ifndef DCR_FRAME_SCAN_AARCH64_H
 #define DCR_FRAME_SCAN_AARCH64_H
 

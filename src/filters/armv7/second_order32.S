@@ -30,7 +30,11 @@
 @ previous inputs (>> 3), q3 and q8-q11 d and g*d, q12-q15 s, d8[0] g, q5 2^27 in each 64-bit
 @ lane.
 
-#include "filters/arm/asm.h"
+#include "target.h"
+        .section .note.GNU-stack, "", %progbits
+// Assembled only where src/target.h picks the ARMv7 kernels, to the note above alone elsewhere.
+#if defined(DCR_TARGET_ARMV7)
+#include "filters/armv7/asm.h"
 
         .equ    SLOT_A, 0
         .equ    SLOT_B, 64
@@ -308,3 +312,4 @@
 
         KERNEL  dcr_hp32_groups, 1
         KERNEL  dcr_hp32_groups_stereo, 2
+#endif  // DCR_TARGET_ARMV7

@@ -17,7 +17,11 @@
 @ bool dcr_silent32(const int32_t *p, uint32_t count)
 @ bool dcr_silent32_copy(const int32_t *in, int32_t *out, uint32_t count)
 
-#include "filters/arm/asm.h"
+#include "target.h"
+        .section .note.GNU-stack, "", %progbits
+// Assembled only where src/target.h picks the ARMv7 kernels, to the note above alone elsewhere.
+#if defined(DCR_TARGET_ARMV7)
+#include "filters/armv7/asm.h"
 
 @ --- 16-bit --------------------------------------------------------------------------------------
 @ r0 in, r1 out (copy), r2 samples, r3 turns; q0-q3 the OR of everything read.
@@ -232,3 +236,4 @@ FUNCTION dcr_silent32_copy
         push    {lr}
         SILENT32 1
 ENDFUNCTION dcr_silent32_copy
+#endif  // DCR_TARGET_ARMV7

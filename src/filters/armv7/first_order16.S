@@ -26,7 +26,11 @@
 @ r8/r9 the slots, then b0/b1; r10-r12, lr g and T; d0[0] b0, d0[1] b1, q15 16384 in each lane,
 @ q1/q2 input groups, q3 the inputs one sample (mono) or frame (stereo) back, q8/q9 g.
 
-#include "filters/arm/asm.h"
+#include "target.h"
+        .section .note.GNU-stack, "", %progbits
+// Assembled only where src/target.h picks the ARMv7 kernels, to the note above alone elsewhere.
+#if defined(DCR_TARGET_ARMV7)
+#include "filters/armv7/asm.h"
 
 @ One turn: g for the group loaded into \cur (d halves \lo, \hi; its predecessor in \prev) into
 @ \nslot, and the feedback chain through the eight g of \cslot. The NEON instructions are spread
@@ -219,3 +223,4 @@
 
         KERNEL  dcr_fo16_run_mono, 1
         KERNEL  dcr_fo16_run_stereo, 2
+#endif  // DCR_TARGET_ARMV7

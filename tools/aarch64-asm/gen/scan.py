@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: Apache-2.0
-"""Emits src/frame/scan_aarch64.S, the silence scans' chunk loops.
+"""Emits src/frame/aarch64/scan.S, the silence scans' chunk loops.
 
 The loops take 128-byte chunks, eight q registers each. The 16-bit ones are software-pipelined
 over three half-turns (see the file's header); a half-turn's instructions are written in order and
@@ -13,7 +13,7 @@ import re
 from asm import TAB, begin_function, end_function, source_file
 
 TITLE = """\
-// The silence scans' chunk loops for AArch64 (see scan_aarch64.h).
+// The silence scans' chunk loops for AArch64 (see scan.h beside it).
 //
 // int dcr_a64_scan16(const int16_t *in, int16_t *out, uint64_t chunks)       (and _copy)
 // int dcr_a64_scan32(const int32_t *in, int32_t *out, uint64_t chunks)       (and _copy)

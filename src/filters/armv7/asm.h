@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 /*
- * Included first by every ARMv7-A assembly source (src/filters/arm, src/frame/arm): the instruction
+ * Included first by every ARMv7-A assembly source (src/filters/armv7, src/frame/armv7): the instruction
  * set (Thumb-2 with NEON, unified syntax), a stack that is not executable, and the frame of a
  * function that is global to the library and hidden outside it:
  *

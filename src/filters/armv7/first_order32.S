@@ -30,7 +30,11 @@
 @ stereo: left, right), r6-r9 two (Ql, Qh) pairs, r10/r11 the chain's sums, r12 and lr the slots;
 @ q0/q1 and q2/q3 input groups, q8-q11 the forming (Ql, Qh), q15 8192 in each lane.
 
-#include "filters/arm/asm.h"
+#include "target.h"
+        .section .note.GNU-stack, "", %progbits
+// Assembled only where src/target.h picks the ARMv7 kernels, to the note above alone elsewhere.
+#if defined(DCR_TARGET_ARMV7)
+#include "filters/armv7/asm.h"
 
 @ NEON part of a group, one instruction a macro, so that the turn below can spread them between
 @ the chain's parts, each after the ones it waits for: \c0/\c1 the group (d halves \c0lo to
@@ -232,3 +236,4 @@
 
         KERNEL  dcr_fo32_groups_mono, 1
         KERNEL  dcr_fo32_groups_stereo, 2
+#endif  // DCR_TARGET_ARMV7

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The silence scan on x86-64 with SSE2 (the baseline of every x86-64 core): 16 bytes a load, the
 // loads of a step ORed into two registers and tested once per step, 256-byte steps while they
-// fit, then 128-byte ones; the portable scan in scan.h takes blocks shorter than 128 bytes.
+// fit, then 128-byte ones; the portable scan in frame/scan.h takes blocks shorter than 128 bytes.
 #ifndef DCR_FRAME_SCAN_X86_H
 #define DCR_FRAME_SCAN_X86_H
 

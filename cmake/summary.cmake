@@ -1,0 +1,63 @@
+# SPDX-License-Identifier: Apache-2.0
+# The configure-time summary: which kernels each processing path runs, what is built, and what is
+# left out and why. Parts record themselves with dcr_built(WHAT) and dcr_skipped(WHAT WHY); the
+# top-level CMakeLists.txt prints it once, at the end.
+function(dcr_built what)
+  set_property(GLOBAL APPEND PROPERTY DCR_SUMMARY_BUILT "${what}")
+endfunction()
+
+function(dcr_skipped what why)
+  set_property(GLOBAL APPEND PROPERTY DCR_SUMMARY_SKIPPED "${what} (${why})")
+endfunction()
+
+# The kernels of each path for the architecture dcr_kernels() reports.
+function(dcr_print_summary kernels)
+  if(kernels STREQUAL "armv7")
+    set(filters "ARMv7-A NEON assembly (src/filters/armv7)")
+    set(second "${filters}")
+    set(scan "ARMv7-A NEON assembly (src/frame/armv7)")
+    set(fade "NEON")
+  elseif(kernels STREQUAL "aarch64")
+    set(filters "AArch64 assembly (src/filters/aarch64)")
+    set(second "${filters}")
+    set(scan "AArch64 assembly (src/frame/aarch64)")
+    set(fade "NEON")
+  elseif(kernels STREQUAL "x86-64")
+    set(filters "x86-64 short-chain C++ (src/filters/x86)")
+    set(second "portable C++")
+    set(scan "SSE2 (src/frame/x86)")
+    set(fade "portable C++")
+  else()
+    set(filters "portable C++")
+    set(second "portable C++")
+    set(scan "portable C++")
+    set(fade "portable C++")
+  endif()
+  get_property(built GLOBAL PROPERTY DCR_SUMMARY_BUILT)
+  get_property(skipped GLOBAL PROPERTY DCR_SUMMARY_SKIPPED)
+  list(JOIN built ", " built)
+  set(lines
+    "dcr ${PROJECT_VERSION} for ${CMAKE_SYSTEM_NAME} ${CMAKE_SYSTEM_PROCESSOR} (${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION})"
+    "  kernels: ${kernels}"
+    "    16-bit and 32-bit first-order: ${filters}"
+    "    32-bit second-order:           ${second}"
+    "    silence scan:                  ${scan}"
+    "    tail fade:                     ${fade}"
+    "  built: ${built}")
+  if(skipped)
+    foreach(item IN LISTS skipped)
+      list(APPEND lines "  skipped: ${item}")
+    endforeach()
+  endif()
+  list(JOIN lines "\n" text)
+  message(STATUS "${text}")
+endfunction()
+
+# A test that cannot run in this build, shown by ctest as skipped, with its reason in its output
+# and in the summary (a cross build's tests run under CMAKE_CROSSCOMPILING_EMULATOR, and a test
+# that starts target programs itself or loads a target module into a host program cannot).
+function(dcr_skip_test name reason)
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${reason}")
+  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: ")
+  dcr_skipped("test ${name}" "${reason}")
+endfunction()
