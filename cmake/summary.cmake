@@ -7,6 +7,7 @@ function(dcr_built what)
 endfunction()
 
 function(dcr_skipped what why)
+  string(REPLACE ";" "," why "${why}")  # one list item per skipped part
   set_property(GLOBAL APPEND PROPERTY DCR_SUMMARY_SKIPPED "${what} (${why})")
 endfunction()
 

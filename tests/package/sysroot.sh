@@ -62,8 +62,9 @@ write("s24-96k-mono.wav", 96000, 1, 3, 96000)
 write("s32-44k-stereo.wav", 44100, 2, 4, 44100)
 PY
 head -c 192000 /dev/urandom >"$ref/in.raw"
+mkdir -p "$ref/out"
 for wav in "$ref"/*.wav; do
-  "$host/tools/dcr-filter" "$wav" "$ref/$(basename "$wav" .wav).out.wav" 2>/dev/null
+  "$host/tools/dcr-filter" "$wav" "$ref/out/$(basename "$wav")" 2>/dev/null
 done
 cat >"$ref/home/.asoundrc" <<RC
 <$host/alsa/50-dcr.conf>
@@ -113,9 +114,9 @@ for arch in "${arches[@]}"; do
   mkdir -p "$out/home"
   for wav in "$ref"/*.wav; do
     name=$(basename "$wav" .wav)
-    "${run[@]}" "$board/usr/bin/dcr-filter" "$wav" "$out/$name.out.wav" 2>/dev/null ||
+    "${run[@]}" "$board/usr/bin/dcr-filter" "$wav" "$out/$name.wav" 2>/dev/null ||
       fail "$arch dcr-filter on $name.wav"
-    cmp "$ref/$name.out.wav" "$out/$name.out.wav" || fail "$arch dcr-filter differs from the host's on $name.wav"
+    cmp "$ref/out/$name.wav" "$out/$name.wav" || fail "$arch dcr-filter differs from the host's on $name.wav"
     echo "dcr-filter $name.wav: same bytes as the host"
   done
   snippet=$(cd "$stage" && find . -name 50-dcr.conf | sed 's#^\.##')

@@ -1,30 +1,30 @@
-@ SPDX-License-Identifier: Apache-2.0
-@ The 16-bit first-order filter for ARMv7-A with NEON (Thumb-2), any coefficients and record.
-@
-@ Per sample, with the rounding constant inside the wrapped sum:
-@   g = 16384 + b0*x[n] + b1*x[n-1]      (mod 2^32; no feedback)
-@   T = g + a1*y[n-1]                    (mod 2^32; smlabb)
-@   y[n] = ssat16(T >> 15)               (ssat ..., asr #15)
-@ T is the defining sum a1*y + b1*xp + b0*x plus 16384, wrapped as that sum is, so the output is
-@ the defining output for every coefficient and history: no wrap check and no slow step. The
-@ record keeps T - 16384 of the last sample, and its input.
-@
-@ The feedback-free part runs in NEON, eight samples (a group) at a time, a group ahead of the
-@ feedback chain: each turn computes g for the next group into one of two 32-byte slots on the
-@ stack while the scalar chain (smlabb, ssat; the stereo chains interleaved) runs through the
-@ other. The next group's input is read before the current group's output is written, and x[n-1]
-@ comes from the previous group's register, so the output may be the input (in place). The
-@ samples left after the last whole group take a scalar form of the same sums. vld1.16 needs only
-@ 2-byte alignment and no load goes past the end, so buffers aligned to their sample are fine.
-@
-@ void dcr_fo16_run_mono(DCR_State *st, const int16_t *in, int16_t *out, uint32_t frames)
-@ void dcr_fo16_run_stereo(DCR_State *st, const int16_t *in, int16_t *out, uint32_t frames)
-@ Record offsets: x1 16, acc16 32, b0 72, b1 76, a1 80 (fixed by static_asserts in state.h).
-@
-@ Registers: r1 in, r2 out, r3 samples not yet loaded by NEON, r4 a1, r5 y (left), r6 y right
-@ (stereo) or x[n-1] (mono, scalar part), r7 T (mono) or x[n-1] left (stereo, scalar part),
-@ r8/r9 the slots, then b0/b1; r10-r12, lr g and T; d0[0] b0, d0[1] b1, q15 16384 in each lane,
-@ q1/q2 input groups, q3 the inputs one sample (mono) or frame (stereo) back, q8/q9 g.
+// SPDX-License-Identifier: Apache-2.0
+// The 16-bit first-order filter for ARMv7-A with NEON (Thumb-2), any coefficients and record.
+//
+// Per sample, with the rounding constant inside the wrapped sum:
+//   g = 16384 + b0*x[n] + b1*x[n-1]      (mod 2^32; no feedback)
+//   T = g + a1*y[n-1]                    (mod 2^32; smlabb)
+//   y[n] = ssat16(T >> 15)               (ssat ..., asr #15)
+// T is the defining sum a1*y + b1*xp + b0*x plus 16384, wrapped as that sum is, so the output is
+// the defining output for every coefficient and history: no wrap check and no slow step. The
+// record keeps T - 16384 of the last sample, and its input.
+//
+// The feedback-free part runs in NEON, eight samples (a group) at a time, a group ahead of the
+// feedback chain: each turn computes g for the next group into one of two 32-byte slots on the
+// stack while the scalar chain (smlabb, ssat; the stereo chains interleaved) runs through the
+// other. The next group's input is read before the current group's output is written, and x[n-1]
+// comes from the previous group's register, so the output may be the input (in place). The
+// samples left after the last whole group take a scalar form of the same sums. vld1.16 needs only
+// 2-byte alignment and no load goes past the end, so buffers aligned to their sample are fine.
+//
+// void dcr_fo16_run_mono(DCR_State *st, const int16_t *in, int16_t *out, uint32_t frames)
+// void dcr_fo16_run_stereo(DCR_State *st, const int16_t *in, int16_t *out, uint32_t frames)
+// Record offsets: x1 16, acc16 32, b0 72, b1 76, a1 80 (fixed by static_asserts in state.h).
+//
+// Registers: r1 in, r2 out, r3 samples not yet loaded by NEON, r4 a1, r5 y (left), r6 y right
+// (stereo) or x[n-1] (mono, scalar part), r7 T (mono) or x[n-1] left (stereo, scalar part),
+// r8/r9 the slots, then b0/b1; r10-r12, lr g and T; d0[0] b0, d0[1] b1, q15 16384 in each lane,
+// q1/q2 input groups, q3 the inputs one sample (mono) or frame (stereo) back, q8/q9 g.
 
 #include "target.h"
         .section .note.GNU-stack, "", %progbits

@@ -1,34 +1,34 @@
-@ SPDX-License-Identifier: Apache-2.0
-@ The 32-bit first-order filter's short-chain step for ARMv7-A with NEON (Thumb-2), whole groups
-@ of eight samples, the reset's coefficients only (first_order32.h drives it).
-@
-@ With d = x[n] - x[n-1], the step y = clamp32((32764 y + 32766 d + 16384) >> 15) is, exactly,
-@   w  = 8192 - d,  Qh = d + (w >> 14),  Ql = (w mod 2^14) >> 1       (no feedback)
-@   y' = clamp32(y + ((Ql - y) >> 13) + Qh)                            (the chain)
-@ because (32766 d + 16384) >> 2 = Qh * 2^13 + Ql with 0 <= Ql < 2^13, and for an integer y,
-@ floor((F - 4y) / 2^15) = floor((floor(F / 4) - y) / 2^13). Every value fits in 32 bits as long
-@ as d and w do and Ql - y does; the instructions that could leave that range saturate (vqsub,
-@ qsub) and raise the sticky flags, and qadd raises one when the output clamps. Any flag raised
-@ in a call makes it return nonzero: the caller then runs the portable step over the same
-@ samples, from the history it passed in and the copy of the input written here (so in-place
-@ calls redo correctly). A flag means a full-scale step, a clamped output or an output within
-@ 2^13 of the negative rail; other blocks never take the slow way.
-@
-@ NEON forms Qh and Ql for the next group into one of two 64-byte slots on the stack while the
-@ scalar chain runs through the other: sub, add, qadd, with the mono chain's qsub beside it (the
-@ flag only); the two stereo chains interleaved, with qsub in them. The next group is loaded
-@ before the current one's output is stored and x[n-1] comes from the previous group's register,
-@ so the output may be the input. 32-bit accesses without alignment hints: buffers aligned to
-@ their sample are fine.
-@
-@ uint32_t dcr_fo32_groups_mono(Fo32Groups *h, const int32_t *in, int32_t *out, uint32_t groups)
-@ uint32_t dcr_fo32_groups_stereo(Fo32Groups *h, const int32_t *in, int32_t *out, uint32_t groups)
-@ h: y[2] at 0, x[n-1][2] at 8 (both read and written), the copy's address at 16; groups >= 1.
-@ Returns bit 27 of FPSCR | APSR: 0 when the output is exact.
-@
-@ Registers: r0 the copy, r1 in, r2 out, r3 groups left to load, r4/r5 y (mono: alternately;
-@ stereo: left, right), r6-r9 two (Ql, Qh) pairs, r10/r11 the chain's sums, r12 and lr the slots;
-@ q0/q1 and q2/q3 input groups, q8-q11 the forming (Ql, Qh), q15 8192 in each lane.
+// SPDX-License-Identifier: Apache-2.0
+// The 32-bit first-order filter's short-chain step for ARMv7-A with NEON (Thumb-2), whole groups
+// of eight samples, the reset's coefficients only (first_order32.h drives it).
+//
+// With d = x[n] - x[n-1], the step y = clamp32((32764 y + 32766 d + 16384) >> 15) is, exactly,
+//   w  = 8192 - d,  Qh = d + (w >> 14),  Ql = (w mod 2^14) >> 1       (no feedback)
+//   y' = clamp32(y + ((Ql - y) >> 13) + Qh)                            (the chain)
+// because (32766 d + 16384) >> 2 = Qh * 2^13 + Ql with 0 <= Ql < 2^13, and for an integer y,
+// floor((F - 4y) / 2^15) = floor((floor(F / 4) - y) / 2^13). Every value fits in 32 bits as long
+// as d and w do and Ql - y does; the instructions that could leave that range saturate (vqsub,
+// qsub) and raise the sticky flags, and qadd raises one when the output clamps. Any flag raised
+// in a call makes it return nonzero: the caller then runs the portable step over the same
+// samples, from the history it passed in and the copy of the input written here (so in-place
+// calls redo correctly). A flag means a full-scale step, a clamped output or an output within
+// 2^13 of the negative rail; other blocks never take the slow way.
+//
+// NEON forms Qh and Ql for the next group into one of two 64-byte slots on the stack while the
+// scalar chain runs through the other: sub, add, qadd, with the mono chain's qsub beside it (the
+// flag only); the two stereo chains interleaved, with qsub in them. The next group is loaded
+// before the current one's output is stored and x[n-1] comes from the previous group's register,
+// so the output may be the input. 32-bit accesses without alignment hints: buffers aligned to
+// their sample are fine.
+//
+// uint32_t dcr_fo32_groups_mono(Fo32Groups *h, const int32_t *in, int32_t *out, uint32_t groups)
+// uint32_t dcr_fo32_groups_stereo(Fo32Groups *h, const int32_t *in, int32_t *out, uint32_t groups)
+// h: y[2] at 0, x[n-1][2] at 8 (both read and written), the copy's address at 16; groups >= 1.
+// Returns bit 27 of FPSCR | APSR: 0 when the output is exact.
+//
+// Registers: r0 the copy, r1 in, r2 out, r3 groups left to load, r4/r5 y (mono: alternately;
+// stereo: left, right), r6-r9 two (Ql, Qh) pairs, r10/r11 the chain's sums, r12 and lr the slots;
+// q0/q1 and q2/q3 input groups, q8-q11 the forming (Ql, Qh), q15 8192 in each lane.
 
 #include "target.h"
         .section .note.GNU-stack, "", %progbits

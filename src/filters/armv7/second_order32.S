@@ -1,34 +1,34 @@
-@ SPDX-License-Identifier: Apache-2.0
-@ The second-order filter's block loop for ARMv7-A with NEON (Thumb-2): whole groups of eight
-@ samples, mono or stereo (left and right interleaved), the reset's coefficients
-@ (second_order32.h drives it).
-@
-@ Per sample, with d the second difference of the inputs pre-shifted by 3 and Y = 4s (mod 2^64):
-@   s = g*d + a1*Y1h + floor(a1*Y1l / 2^32) + a2*Y2h + floor(a2*Y2l / 2^32)     (mod 2^64)
-@ where a1 > 0, so floor(a1*Y1l / 2^32) is the high word of the unsigned product, and a2 < 0, so
-@ floor(a2*Y2l / 2^32) is that of a2 read as unsigned, less Y2l: the same sums as the portable
-@ step, exact for every record. The output is clamp32((2s + 2^28) >> 29), the doubling and the
-@ rounding constant wrapping modulo 2^64 as they do there: 2(s + 2^27) (vadd, vshl) and a
-@ saturating narrow that only truncates (vqshrn #29).
-@
-@ NEON forms g*d for the next group (vmull) into one of two 64-byte slots on the stack and
-@ narrows the previous group's s from the same slot beforehand, while the scalar chain (two
-@ smlal, two umull and the carries; the stereo chains interleaved) runs through the other slot,
-@ writing s over g*d. Outputs trail the inputs by a group and x[n-1], x[n-2] come from the
-@ previous group's register, so the output may be the input. 32-bit accesses without alignment
-@ hints.
-@
-@ void dcr_hp32_groups(DcrHp32Channel *h, const int32_t *in, int32_t *out, uint32_t groups)
-@ void dcr_hp32_groups_stereo(DcrHp32Channel h[2], const int32_t *in, int32_t *out, uint32_t groups)
-@ h (each channel): x1, x2 at 0 and 4, Y1 at 8, Y2 at 16 (low word first), 24 bytes; read and
-@ written. groups >= 1.
-@
-@ Registers, mono: r0 and lr a product, r1 in, r2 out, r3 groups left to load, r4/r5 and r6/r7
-@ Y1 and Y2 (their roles swap each sample), r8 a1, r9 a2. Stereo: r0 a1, r1 a2, r2-r5 left
-@ Y1/Y2, r6-r9 right (roles swapping each frame), lr a product, in, out and the count on the
-@ stack. Both: r10/r11 the sum, r12 addresses; q0/q1 the inputs then the outputs, q2 the
-@ previous inputs (>> 3), q3 and q8-q11 d and g*d, q12-q15 s, d8[0] g, q5 2^27 in each 64-bit
-@ lane.
+// SPDX-License-Identifier: Apache-2.0
+// The second-order filter's block loop for ARMv7-A with NEON (Thumb-2): whole groups of eight
+// samples, mono or stereo (left and right interleaved), the reset's coefficients
+// (second_order32.h drives it).
+//
+// Per sample, with d the second difference of the inputs pre-shifted by 3 and Y = 4s (mod 2^64):
+//   s = g*d + a1*Y1h + floor(a1*Y1l / 2^32) + a2*Y2h + floor(a2*Y2l / 2^32)     (mod 2^64)
+// where a1 > 0, so floor(a1*Y1l / 2^32) is the high word of the unsigned product, and a2 < 0, so
+// floor(a2*Y2l / 2^32) is that of a2 read as unsigned, less Y2l: the same sums as the portable
+// step, exact for every record. The output is clamp32((2s + 2^28) >> 29), the doubling and the
+// rounding constant wrapping modulo 2^64 as they do there: 2(s + 2^27) (vadd, vshl) and a
+// saturating narrow that only truncates (vqshrn #29).
+//
+// NEON forms g*d for the next group (vmull) into one of two 64-byte slots on the stack and
+// narrows the previous group's s from the same slot beforehand, while the scalar chain (two
+// smlal, two umull and the carries; the stereo chains interleaved) runs through the other slot,
+// writing s over g*d. Outputs trail the inputs by a group and x[n-1], x[n-2] come from the
+// previous group's register, so the output may be the input. 32-bit accesses without alignment
+// hints.
+//
+// void dcr_hp32_groups(DcrHp32Channel *h, const int32_t *in, int32_t *out, uint32_t groups)
+// void dcr_hp32_groups_stereo(DcrHp32Channel h[2], const int32_t *in, int32_t *out, uint32_t groups)
+// h (each channel): x1, x2 at 0 and 4, Y1 at 8, Y2 at 16 (low word first), 24 bytes; read and
+// written. groups >= 1.
+//
+// Registers, mono: r0 and lr a product, r1 in, r2 out, r3 groups left to load, r4/r5 and r6/r7
+// Y1 and Y2 (their roles swap each sample), r8 a1, r9 a2. Stereo: r0 a1, r1 a2, r2-r5 left
+// Y1/Y2, r6-r9 right (roles swapping each frame), lr a product, in, out and the count on the
+// stack. Both: r10/r11 the sum, r12 addresses; q0/q1 the inputs then the outputs, q2 the
+// previous inputs (>> 3), q3 and q8-q11 d and g*d, q12-q15 s, d8[0] g, q5 2^27 in each 64-bit
+// lane.
 
 #include "target.h"
         .section .note.GNU-stack, "", %progbits

@@ -1,21 +1,21 @@
-@ SPDX-License-Identifier: Apache-2.0
-@ The silence scans for ARMv7-A with NEON (Thumb-2): the same results as the portable ones in
-@ scan.h, a NEON register of samples per instruction.
-@
-@ 16-bit: silent when every sample is 0, an OR of all samples into four accumulators, looked at
-@ after the first 64 bytes and then once every 512. 32-bit: silent when every sample lies within -65536..65535, that is when
-@ its high half is 0 or -1, that is when the high half shifted left by 15 does not saturate:
-@ vld2.16 splits the samples into low and high halves and vqshl.s16 #15 sets the sticky FPSCR.QC
-@ flag on the first sample with sound (QC is cleared on entry; the calling convention lets a call
-@ change it), looked at after the first 64 bytes and then once every 1024. The copies store each register as loaded, so on
-@ silence the output is the input; on sound they stop at the next look, and the caller's filter
-@ overwrites what was copied. vld1/vst1/vld2/vst2 of 16-bit elements need only 2-byte alignment,
-@ and nothing is read or written past `count` samples.
-@
-@ bool dcr_silent16(const int16_t *p, uint32_t count)
-@ bool dcr_silent16_copy(const int16_t *in, int16_t *out, uint32_t count)
-@ bool dcr_silent32(const int32_t *p, uint32_t count)
-@ bool dcr_silent32_copy(const int32_t *in, int32_t *out, uint32_t count)
+// SPDX-License-Identifier: Apache-2.0
+// The silence scans for ARMv7-A with NEON (Thumb-2): the same results as the portable ones in
+// scan.h, a NEON register of samples per instruction.
+//
+// 16-bit: silent when every sample is 0, an OR of all samples into four accumulators, looked at
+// after the first 64 bytes and then once every 512. 32-bit: silent when every sample lies within -65536..65535, that is when
+// its high half is 0 or -1, that is when the high half shifted left by 15 does not saturate:
+// vld2.16 splits the samples into low and high halves and vqshl.s16 #15 sets the sticky FPSCR.QC
+// flag on the first sample with sound (QC is cleared on entry; the calling convention lets a call
+// change it), looked at after the first 64 bytes and then once every 1024. The copies store each register as loaded, so on
+// silence the output is the input; on sound they stop at the next look, and the caller's filter
+// overwrites what was copied. vld1/vst1/vld2/vst2 of 16-bit elements need only 2-byte alignment,
+// and nothing is read or written past `count` samples.
+//
+// bool dcr_silent16(const int16_t *p, uint32_t count)
+// bool dcr_silent16_copy(const int16_t *in, int16_t *out, uint32_t count)
+// bool dcr_silent32(const int32_t *p, uint32_t count)
+// bool dcr_silent32_copy(const int32_t *in, int32_t *out, uint32_t count)
 
 #include "target.h"
         .section .note.GNU-stack, "", %progbits
