@@ -3,10 +3,10 @@
 # The board integrator's build: a sysroot made of Debian's own armhf and arm64 packages (libc,
 # libsndfile, libasound, lv2, lilv, alsa-utils and what they depend on, downloaded by apt into a
 # private state directory and unpacked with dpkg -x: no foreign architecture is added to the
-# machine), the whole project cross-built against it with the toolchain files and
-# -DCMAKE_SYSROOT, installed with DESTDIR, and run under qemu-user on that root: the target's own
-# aplay through `type dcr` into a file PCM, and dcr-filter on WAV files, each compared byte for
-# byte with the host build.
+# machine); the whole project cross-built against it with the toolchain files and
+# -DCMAKE_SYSROOT, and its tests run under qemu on that root; then installed with DESTDIR onto a
+# copy of the root and run there under qemu-user: the target's own aplay through `type dcr` into a
+# file PCM, and dcr-filter on WAV files, each compared byte for byte with the host build.
 # Usage: sysroot.sh SOURCE_DIR WORK_DIR HOST_BUILD_DIR [ARCH...]   (ARCH: armhf arm64; default both)
 # Downloads are kept in WORK_DIR/debs-ARCH and reused; the rest of WORK_DIR is rebuilt.
 set -euo pipefail
@@ -81,8 +81,11 @@ for arch in "${arches[@]}"; do
   esac
   echo "== $arch: sysroot"
   conf=$(apt_for "$arch")
-  APT_CONFIG=$conf apt-get -q -o DPkg::Lock::Timeout=600 update >/dev/null
-  APT_CONFIG=$conf apt-get -q -y -d install "${packages[@]/%/:$arch}" >/dev/null
+  # The package lists of an earlier run are used as they are while what they name can be had.
+  if ! APT_CONFIG=$conf apt-get -q -y -d install "${packages[@]/%/:$arch}" >/dev/null 2>&1; then
+    APT_CONFIG=$conf apt-get -q update >/dev/null
+    APT_CONFIG=$conf apt-get -q -y -d install "${packages[@]/%/:$arch}" >/dev/null
+  fi
   root=$work/root-$arch
   rm -rf "$root"
   mkdir -p "$root"
@@ -98,6 +101,10 @@ for arch in "${arches[@]}"; do
   grep -q '^  skipped: \(dcr-filter\|ALSA plugin\|LV2 plugin\) ' "$work/configure-$arch.log" &&
     fail "a host left out of the $arch build against a sysroot that has what it needs"
   cmake --build "$build" -j "$jobs" >"$work/build-$arch.log" || { tail -40 "$work/build-$arch.log"; fail "build for $arch"; }
+  # Its tests, under qemu on the sysroot: the tools' parts and both plugins' tests among them.
+  ctest --test-dir "$build" -j "$jobs" --output-on-failure >"$work/ctest-$arch.log" 2>&1 ||
+    { tail -60 "$work/ctest-$arch.log"; fail "ctest for $arch"; }
+  grep -E '^[0-9]+% tests passed' "$work/ctest-$arch.log"
 
   echo "== $arch: installed with DESTDIR, run under $qemu"
   stage=$work/stage-$arch
