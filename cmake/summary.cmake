@@ -62,3 +62,20 @@ function(dcr_skip_test name reason)
   set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: ")
   dcr_skipped("test ${name}" "${reason}")
 endfunction()
+
+# Whether pkg-config's answers are the target's. In a cross build they are the build machine's
+# unless pkg-config is pointed at the target's .pc files (PKG_CONFIG_LIBDIR or
+# PKG_CONFIG_SYSROOT_DIR, as cmake/cross-linux.cmake sets them, or a <triple>-pkg-config wrapper as
+# PKG_CONFIG_EXECUTABLE); otherwise the hosts that need pkg-config are left out, with this reason,
+# rather than built against the build machine's libraries.
+function(dcr_check_target_pkg_config)
+  set(ok ON)
+  set(why "")
+  if(CMAKE_CROSSCOMPILING AND NOT DEFINED ENV{PKG_CONFIG_LIBDIR} AND "$ENV{PKG_CONFIG_SYSROOT_DIR}" STREQUAL ""
+     AND NOT PKG_CONFIG_EXECUTABLE MATCHES "-pkg-config$")
+    set(ok OFF)
+    set(why "a cross build with pkg-config not pointed at the target: set PKG_CONFIG_LIBDIR and PKG_CONFIG_SYSROOT_DIR or CMAKE_SYSROOT with cmake/'s toolchain files")
+  endif()
+  set(DCR_PKG_CONFIG_FOR_TARGET ${ok} PARENT_SCOPE)
+  set(DCR_PKG_CONFIG_WHY "${why}" PARENT_SCOPE)
+endfunction()
