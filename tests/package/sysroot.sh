@@ -62,9 +62,12 @@ write("s24-96k-mono.wav", 96000, 1, 3, 96000)
 write("s32-44k-stereo.wav", 44100, 2, 4, 44100)
 PY
 head -c 192000 /dev/urandom >"$ref/in.raw"
+# Each file's output and summary (its levels come from exact sums, which 32-bit targets form
+# without the compiler's 128-bit integers), run from the input's directory so the names agree.
 mkdir -p "$ref/out"
 for wav in "$ref"/*.wav; do
-  "$host/tools/dcr-filter" "$wav" "$ref/out/$(basename "$wav")" 2>/dev/null
+  name=$(basename "$wav" .wav)
+  (cd "$ref" && "$host/tools/dcr-filter" "$name.wav" "out/$name.wav" 2>"out/$name.summary")
 done
 cat >"$ref/home/.asoundrc" <<RC
 <$host/alsa/50-dcr.conf>
@@ -121,10 +124,11 @@ for arch in "${arches[@]}"; do
   mkdir -p "$out/home"
   for wav in "$ref"/*.wav; do
     name=$(basename "$wav" .wav)
-    "${run[@]}" "$board/usr/bin/dcr-filter" "$wav" "$out/$name.wav" 2>/dev/null ||
-      fail "$arch dcr-filter on $name.wav"
+    (cd "$ref" && "${run[@]}" "$board/usr/bin/dcr-filter" "$name.wav" "$out/$name.wav" 2>"$out/$name.summary") ||
+      fail "$arch dcr-filter on $name.wav: $(cat "$out/$name.summary")"
     cmp "$ref/out/$name.wav" "$out/$name.wav" || fail "$arch dcr-filter differs from the host's on $name.wav"
-    echo "dcr-filter $name.wav: same bytes as the host"
+    diff "$ref/out/$name.summary" "$out/$name.summary" || fail "$arch dcr-filter's summary differs on $name.wav"
+    echo "dcr-filter $name.wav: same bytes and summary as the host"
   done
   snippet=$(cd "$stage" && find . -name 50-dcr.conf | sed 's#^\.##')
   [ -n "$snippet" ] || fail "no ALSA snippet installed for $arch"
