@@ -79,3 +79,22 @@ function(dcr_check_target_pkg_config)
   set(DCR_PKG_CONFIG_FOR_TARGET ${ok} PARENT_SCOPE)
   set(DCR_PKG_CONFIG_WHY "${why}" PARENT_SCOPE)
 endfunction()
+
+# The path by which a test starts the program of TARGET itself (from its code or a shell line): the
+# program, or in a cross build a small script of the build machine's that runs it under the
+# emulator, so that such a test runs there as it does natively.
+function(dcr_test_program var target)
+  if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "' '" emulator)
+    set(wrapper ${PROJECT_BINARY_DIR}/emulated/${target})
+    if(NOT TARGET dcr_emulated_${target})  # one script per program
+      add_custom_target(dcr_emulated_${target})
+      file(GENERATE OUTPUT ${wrapper}
+        CONTENT "#!/bin/sh\nexec '${emulator}' '$<TARGET_FILE:${target}>' \"$@\"\n"
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    endif()
+    set(${var} ${wrapper} PARENT_SCOPE)
+  else()
+    set(${var} $<TARGET_FILE:${target}> PARENT_SCOPE)
+  endif()
+endfunction()

@@ -314,7 +314,7 @@ std::vector<unsigned char> filtered(std::vector<unsigned char> v, Call call, uns
   // Aligned for the library's samples.
   std::vector<int32_t> block(kPeriod * channels);
   for (size_t at = 0; at < v.size(); at += kPeriod * frameBytes) {
-    const size_t n = std::min(kPeriod * frameBytes, v.size() - at);
+    const size_t n = std::min(size_t(kPeriod) * frameBytes, v.size() - at);
     memcpy(block.data(), v.data() + at, n);
     EXPECT_TRUE(ch.process(call, block.data(), block.data(), n / frameBytes, scratch.data()));
     memcpy(v.data() + at, block.data(), n);
