@@ -29,9 +29,10 @@ calls() {
   local opts=(-q -D "$pcm" -t raw -f "$fmt" -c "$ch" -r 48000 --period-size=480 --buffer-size=1920)
   if [ "$tool" = aplay ]; then
     head -c $((frames * ch * bytes)) "$work/long" >"$work/in"
-    strace -f -c -o "$work/count" aplay "${opts[@]}" "$work/in"
+    strace -f -c -o "$work/count" aplay "${opts[@]}" "$work/in" || echo "$tool -D $pcm $fmt ${ch}ch" >>"$work/failed"
   else
-    strace -f -c -o "$work/count" arecord "${opts[@]}" -s "$frames" "$work/out"
+    strace -f -c -o "$work/count" arecord "${opts[@]}" -s "$frames" "$work/out" ||
+      echo "$tool -D $pcm $fmt ${ch}ch" >>"$work/failed"
   fi
   awk '$NF == "total" { print $4 }' "$work/count"
 }
@@ -52,4 +53,10 @@ aplay auto FLOAT_LE 1
 arecord auto S16_LE 2
 arecord wide S32_LE 8
 CASES
+# A run that fails makes few system calls: it is a failure, not a pass.
+if [ -s "$work/failed" ]; then
+  echo "FAIL: these runs failed (their counts say nothing):"
+  sort -u "$work/failed"
+  status=1
+fi
 exit $status
