@@ -82,17 +82,24 @@ endfunction()
 
 # The path by which a test starts the program of TARGET itself (from its code or a shell line): the
 # program, or in a cross build a small script of the build machine's that runs it under the
-# emulator, so that such a test runs there as it does natively.
+# emulator, so that such a test runs there as it does natively. dcr_emulated_program does the same
+# for a target program that is a file (one of the sysroot's), named NAME in the scripts' directory
+# (${PROJECT_BINARY_DIR}/emulated, which a test may put first in PATH).
+function(dcr_emulated_program var name file)
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "' '" emulator)
+  set(wrapper ${PROJECT_BINARY_DIR}/emulated/${name})
+  if(NOT TARGET dcr_emulated_${name})  # one script per program
+    add_custom_target(dcr_emulated_${name})
+    file(GENERATE OUTPUT ${wrapper}
+      CONTENT "#!/bin/sh\nexec '${emulator}' '${file}' \"$@\"\n"
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  endif()
+  set(${var} ${wrapper} PARENT_SCOPE)
+endfunction()
+
 function(dcr_test_program var target)
   if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
-    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "' '" emulator)
-    set(wrapper ${PROJECT_BINARY_DIR}/emulated/${target})
-    if(NOT TARGET dcr_emulated_${target})  # one script per program
-      add_custom_target(dcr_emulated_${target})
-      file(GENERATE OUTPUT ${wrapper}
-        CONTENT "#!/bin/sh\nexec '${emulator}' '$<TARGET_FILE:${target}>' \"$@\"\n"
-        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-    endif()
+    dcr_emulated_program(wrapper ${target} "$<TARGET_FILE:${target}>")
     set(${var} ${wrapper} PARENT_SCOPE)
   else()
     set(${var} $<TARGET_FILE:${target}> PARENT_SCOPE)
