@@ -206,7 +206,7 @@ TEST_F(Tool, TwentyFourBitOutputIsRoundedAndTheSummaryCountsIt) {
     DCR_Process_24(h, &y[at], &bytes, &y[at], &room);
   }
   size_t differ = 0;
-  __int128 sum = 0;
+  dcr_filter::WideSum sum = 0;
   for (int32_t &v : y) {
     const int32_t rounded = round24(v);
     differ += rounded != (v & ~0xFF);

@@ -100,7 +100,7 @@ TEST_F(Tool, HostileInputsFailCleanly) {
   for (const bool outExists : {false, true}) {
     for (const Case &c : cases) {
       // A sanitizer's runtime reserves more address space than any limit that starves the tool.
-      if (c.memoryLimit != 0 && kSanitized) continue;
+      if (c.memoryLimit != 0 && (kSanitized || kEmulated)) continue;
       SCOPED_TRACE(testing::Message() << (outExists ? "existing OUT, " : "") << c.mentions);
       if (outExists) {
         write_file(out, "an earlier output");

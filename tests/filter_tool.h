@@ -27,6 +27,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "../tools/filter/wide_sum.h"
 #include "float_words.h"
 #include "dcr.h"
 #include "long_stream.h"
@@ -38,6 +39,13 @@ namespace filter_tool {
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
+#endif
+// A cross build runs the tools under an emulator, which does not hold its guest to the
+// address-space limit a case sets.
+#if defined(DCR_TEST_EMULATED)
+constexpr bool kEmulated = true;
+#else
+constexpr bool kEmulated = false;
 #endif
 
 inline std::string g_dir;
@@ -306,11 +314,11 @@ inline std::string expected_row(const std::vector<int32_t> &in, const std::vecto
     const std::vector<int32_t> &v = *sides[k];
     const size_t frames = v.size() / width;
     int64_t sum = 0, most = 0;
-    unsigned __int128 sq = 0;
+    dcr_filter::WideSumSq sq = 0;
     for (size_t i = 0; i < frames; ++i) {
       const int64_t x = v[i * width + ch];
       sum += x;
-      sq += (unsigned __int128)(x * x);
+      sq += dcr_filter::WideSumSq(uint64_t(x * x));
       most = std::max(most, x < 0 ? -x : x);
     }
     dc[k] = double(sum) / double(frames) / 2147483648.0;
