@@ -175,19 +175,24 @@ void SoundIn::open_parsed(int fd, bool seekable, uint64_t base, std::string fron
   if (form.lowBits > 0) repack_format(form);
 
   const Declared &d = l.declared;
-  const uint64_t frameBytes = uint64_t(form.bytes) * uint64_t(channels_);
-  uint64_t limit = UINT64_MAX;
-  if (d.kind == Declared::kBytes) {
-    limit = d.count;
-    declaredFrames_ = int64_t(d.count / frameBytes);
-  } else if (d.kind == Declared::kFrames) {
-    limit = d.count * frameBytes;  // at most 2^32 frames of at most 64 bytes
-    declaredFrames_ = int64_t(d.count);
-  } else {
-    declaredFrames_ = -1;
-  }
+  const uint64_t limit = take_declared(d, uint64_t(form.bytes) * uint64_t(channels_));
   direct_.reset(new PcmSource(fd, seekable, seekable ? base + d.dataAt : 0, std::move(front), seekable ? 0 : d.dataAt,
                               limit, channels_, form, name_));
+}
+
+// The frames the header declares (declaredFrames_, -1 when it declares none) and the bytes of
+// audio to read at most: the declared bytes or frames, or everything to the end.
+uint64_t SoundIn::take_declared(const Declared &d, uint64_t frameBytes) {
+  if (d.kind == Declared::kBytes) {
+    declaredFrames_ = int64_t(d.count / frameBytes);
+    return d.count;
+  }
+  if (d.kind == Declared::kFrames) {
+    declaredFrames_ = int64_t(d.count);
+    return d.count * frameBytes;  // at most 2^32 frames of at most 64 bytes
+  }
+  declaredFrames_ = -1;
+  return UINT64_MAX;
 }
 
 void SoundIn::repack_format(const PcmLayout &form) {
@@ -344,17 +349,7 @@ void SoundIn::start_direct(int fd, bool seekable, uint64_t base, std::string pen
   if (declared.kind != Declared::kBytes && declared.kind != Declared::kFrames && declared.kind != Declared::kUnknown) return;
   const bool swap = sf_command(sf_, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE;
   layout.bigEndian = (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) == swap;
-  const uint64_t frameBytes = uint64_t(layout.bytes) * uint64_t(channels_);
-  uint64_t limit = UINT64_MAX;
-  if (declared.kind == Declared::kBytes) {
-    limit = declared.count;
-    declaredFrames_ = int64_t(declared.count / frameBytes);
-  } else if (declared.kind == Declared::kFrames) {
-    limit = declared.count * frameBytes;  // at most 2^32 frames of at most 64 bytes
-    declaredFrames_ = int64_t(declared.count);
-  } else {
-    declaredFrames_ = -1;
-  }
+  const uint64_t limit = take_declared(declared, uint64_t(layout.bytes) * uint64_t(channels_));
   direct_.reset(new PcmSource(fd, seekable, seekable ? base + declared.dataAt : 0, std::move(pending),
                               seekable ? 0 : declared.dataAt, limit, channels_, layout, name_));
 }

@@ -79,6 +79,7 @@ class SoundIn {
   // A container this reader takes apart (layout_ holds its parse): refused in one line, or its
   // audio read from `fd` by PcmSource.
   void open_parsed(int fd, bool seekable, uint64_t base, std::string front);
+  uint64_t take_declared(const Declared &d, uint64_t frameBytes);  // bytes to read at most
   void repack_format(const PcmLayout &form);  // the format chunk for samples written back packed
   // Any other: the header through libsndfile (`declared`: a stream's, from its front).
   void open_through_sndfile(int fd, bool file, std::string front, Declared declared);
