@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "chunks.h"
 #include "pcm_source.h"
@@ -128,4 +129,28 @@ TEST(ContainerFormat, TheDeclaredLengthComesFromTheSameParse) {
   std::string unknownFirst = riff(chunk("data", audio) + f16);
   unknownFirst.replace(16, 4, le(0xFFFFFFFF, 4));
   EXPECT_EQ(parse(unknownFirst).refusal, "the format chunk comes after audio of unknown length");
+}
+
+// FLAC's Vorbis comments: each one's length is a number in the stream, so a comment is taken only
+// where its bytes lie inside the block; the first that runs past the block's end ends the list.
+TEST(ContainerFormat, FlacCommentsAreTakenOnlyWhereTheirLengthFitsTheBlock) {
+  auto comment = [](const std::string &text, uint64_t claimed) { return le(claimed, 4) + text; };
+  auto stream = [](const std::string &comments, int count) {
+    const std::string body = le(0, 4) + le(uint64_t(count), 4) + comments;  // no vendor string
+    return "fLaC" + std::string(1, '\x84') + be(body.size(), 3) + body;    // the last block, type 4
+  };
+  struct Case {
+    const char *name;
+    std::string bytes;
+    std::vector<std::string> comments;
+  } const cases[] = {
+      {"both fit", stream(comment("A=1", 3) + comment("B=2", 3), 2), {"A=1", "B=2"}},
+      {"the last runs 2 bytes past the block", stream(comment("A=1", 3) + comment("B=2", 5), 2), {"A=1"}},
+      {"the first runs past the block", stream(comment("A=1", 4), 1), {}},
+      {"a count larger than the comments", stream(comment("A=1", 3), 9), {"A=1"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parse(c.bytes).comments, c.comments);
+  }
 }
