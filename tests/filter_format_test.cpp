@@ -102,6 +102,21 @@ TEST(ContainerFormat, TheDeclaredLengthComesFromTheSameParse) {
   std::string noSize = riff(f16 + chunk("data", audio));
   noSize.replace(noSize.find("data") + 4, 4, le(0, 4));
   noSize.replace(4, 4, le(0, 4));
+  // RF64's sizes in its ds64 chunk (RIFF size, data size, frames, table length), the 32-bit ones
+  // all ones; a ds64 body of BODY bytes, the table's fields past it not there.
+  // An AIFC whose sound data starts OFFSET bytes into its SSND chunk (a number the tool holds the
+  // bytes of, so one it bounds).
+  auto aiff_offset = [](uint32_t offset) {
+    std::string bytes = aifc("NONE", 16, 16, 8 + offset + 64);
+    bytes.replace(bytes.find("SSND") + 8, 4, be(offset, 4));
+    bytes.insert(bytes.find("SSND") + 16, std::string(offset, '\0'));
+    bytes.replace(4, 4, be(bytes.size() - 8, 4));
+    return bytes;
+  };
+  auto rf64 = [&](size_t body) {
+    const std::string ds64 = (le(4 + 36 + 24 + 8 + 400, 8) + le(400, 8) + le(100, 8) + le(0, 4)).substr(0, body);
+    return "RF64" + le(0xFFFFFFFF, 4) + "WAVE" + chunk("ds64", ds64) + f16 + "data" + le(0xFFFFFFFF, 4) + audio;
+  };
   struct Case {
     const char *name;
     std::string bytes;
@@ -116,6 +131,10 @@ TEST(ContainerFormat, TheDeclaredLengthComesFromTheSameParse) {
       {"sox 16-bit mono", aifc("NONE", 16, 0x3F800000, 0x7F000008, 1), Declared::kUnknown, 0, 60},
       {"AIFF frames", aifc("NONE", 16, 16, 8 + 64), Declared::kFrames, 16, 60},
       {"cut header", riff(f16).substr(0, 30), Declared::kHeaderCut, 0, 0},
+      {"RF64", rf64(28), Declared::kBytes, 400, 80},
+      {"RF64 with a ds64 too short for its sizes", rf64(16), Declared::kHeaderCut, 0, 0},
+      {"AIFF, 64 KiB before the audio", aiff_offset(65536), Declared::kFrames, 16, 60 + 65536},
+      {"AIFF, more than 64 KiB before the audio", aiff_offset(65537), Declared::kHeaderCut, 0, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
