@@ -24,6 +24,7 @@ TEST_F(Tool, HostileInputsFailCleanly) {
   for (int i = 0; i < 300; ++i) junk += std::string("junk") + std::string("\x20\0\0\0", 4) + std::string(32, 'j');
   write_file(path("chunks.wav"), cut(wav16(s16, 2, 48000, junk)));
   write_file(path("header43.wav"), read_file(good).substr(0, 43));
+  write_file(path("short1.wav"), read_file(good).substr(0, read_file(good).size() - 4));  // one frame short
   write_sound(path("nine.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 9, 48000, std::vector<int32_t>(9 * 1000, 1 << 16));
   const std::string cutPipe = cut(read_file(good)), cutW64Pipe = read_file(path("cut.w64")),
                     header43Pipe = read_file(path("header43.wav"));
@@ -62,6 +63,7 @@ TEST_F(Tool, HostileInputsFailCleanly) {
       {{path("cut.rf64"), out}, 1, "cut.rf64: truncated: " + held, nullptr},
       {{path("cut.caf"), out}, 1, "cut.caf: ", nullptr},
       {{path("chunks.wav"), out}, 1, "chunks.wav: truncated: " + held, nullptr},
+      {{path("short1.wav"), out}, 1, "short1.wav: truncated: " + held + "23999", nullptr},
       {{path("header43.wav"), out}, 1, "header43.wav: truncated: the file ends inside its header", nullptr},
       {{"-", out}, 1, "standard input: truncated: " + held, &cutPipe},
       {{"-", out}, 1, "standard input: truncated: " + held, &cutW64Pipe},
