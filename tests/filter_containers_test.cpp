@@ -175,6 +175,20 @@ class Containers : public testing::Test {
       int outChannels = 0;
       EXPECT_EQ(words(out, &outChannels), want);
       EXPECT_EQ(outChannels, channels);
+      // A WAV written in a narrower container than the input's (24 bits from 4-byte samples) has
+      // a format chunk that holds together: the byte rate is the rate times the block align.
+      const std::string o = read_file(out);
+      const size_t f = o.find("fmt ");
+      if (o.compare(0, 4, "RIFF") == 0 && f != std::string::npos && f + 24 <= o.size()) {
+        auto u = [&](size_t at, int n) {
+          uint64_t v = 0;
+          for (int i = 0; i < n; ++i) v |= uint64_t(uint8_t(o[at + size_t(i)])) << (8 * i);
+          return v;
+        };
+        EXPECT_EQ(u(f + 10, 2), uint64_t(channels));
+        EXPECT_EQ(u(f + 16, 4), u(f + 12, 4) * u(f + 20, 2)) << "the byte rate";
+        EXPECT_EQ(u(f + 20, 2) % uint64_t(channels), 0u) << "the block align";
+      }
     }
   }
 };
