@@ -179,6 +179,34 @@ TEST_F(Tool, StandardOutputThatIsTheInputIsRefused) {
   EXPECT_EQ(read_file(in), before);
 }
 
+// Only a regular file can be overwritten by its own output: a device that is both IN and OUT (the
+// same character device, named or as standard input and output) is read and written as usual.
+TEST_F(Tool, ADeviceThatIsBothInputAndOutputIsNotRefused) {
+  const std::vector<std::string> raw = {"--raw", "--format", "s16", "--channels", "2", "--rate", "48000"};
+  struct Case {
+    const char *name;
+    std::vector<std::string> files;
+    bool throughStandardStreams;
+  } const cases[] = {
+      {"named", {"/dev/null", "/dev/null"}, false},
+      {"standard input and output", {"-", "-"}, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = raw;
+    args.insert(args.end(), c.files.begin(), c.files.end());
+    Io io;
+    if (c.throughStandardStreams) {
+      io.inFile = "/dev/null";
+      io.outFile = "/dev/null";
+      io.outAppend = true;
+    }
+    const Result r = run_tool(args, io);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("0 frames"), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(Tool, DoubleDashEndsTheOptionsAndVersionNamesTheLibrary) {
   const std::string in = path("-dash.wav");
   write_sound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, test_signal(1, 48000, 8));
