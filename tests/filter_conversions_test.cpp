@@ -224,3 +224,35 @@ TEST_F(Tool, TwentyFourBitOutputIsRoundedAndTheSummaryCountsIt) {
   fields >> name >> before >> after;
   EXPECT_EQ(after, dc) << r.err;
 }
+
+// A channel's peak is its largest magnitude, on whichever side of zero it lies: audio that sits
+// below zero (the negative rail itself, in 16-bit) and audio above it, in the 16-bit and the word
+// summaries, mono and stereo.
+TEST_F(Tool, ThePeakIsTheLargestMagnitudeOnEitherSide) {
+  struct Case {
+    const char *name;
+    int format, channels;
+    int32_t base, top;  // samples from base to base + top, in words
+  } const cases[] = {
+      {"16-bit below zero", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, -1073741824, 1 << 26},
+      {"16-bit to the negative rail", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, INT32_MIN, 1 << 28},
+      {"16-bit above zero", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 1 << 29, 1 << 26},
+      {"24-bit below zero", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, -1610612736, 1 << 26},
+      {"24-bit above zero", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 1 << 29, 1 << 26},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int32_t> x(size_t(c.channels) * 4800);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = c.base + int32_t(int64_t(c.top) * int64_t(i % 101) / 100) / 65536 * 65536;
+    const std::string in = path(std::string("peak-") + c.name + ".wav"), out = path(std::string("peak-") + c.name + "-out.wav");
+    write_sound(in, c.format, c.channels, 48000, x);
+    const Result r = run_tool({in, out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    int channels = 0;
+    const std::vector<int32_t> inWords = read_words(in, channels), outWords = read_words(out, channels);
+    for (int ch = 0; ch < c.channels; ++ch)
+      EXPECT_EQ(summary_row(r.err, c.channels == 1 ? "mono" : ch == 0 ? "left" : "right"),
+                expected_row(inWords, outWords, size_t(c.channels), size_t(ch)))
+          << r.err;
+  }
+}
