@@ -65,6 +65,38 @@ TEST_F(FilterOutput, SamplesAreRoundedToTheDeclaredBitsAndSaturateAtTheRails) {
   }
 }
 
+// 16-bit samples on a path that takes words (--path first-order or high-precision, or above
+// 48000 Hz) come back as 16-bit samples kept to the bits the format declares, as on the 16-bit
+// path: 12 valid bits of an extensible 16.
+TEST_F(FilterOutput, WidenedSixteenBitSamplesAreRoundedToTheDeclaredBitsToo) {
+  std::vector<int32_t> x(48000);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = int32_t(((i * 7919) % 4001) * 0x40000) - 0x10000000;
+  x = rounded(x, 12);
+  const std::string file = riff_file("RIFF", chunk("fmt ", fmt_body(0xFFFE, 1, 16, 12, 4)), audio_bytes(x, 2, false), "");
+  write_file(path("widened-in.wav"), file);
+  struct Case {
+    const char *path;
+    int32_t (*call)(DCR_State *, const int32_t *, uint32_t *, int32_t *, uint32_t *);
+  } const cases[] = {{"first-order", DCR_Process_24}, {"high-precision", DCR_Process_24_High_Precision}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    // The library on the widened samples in the tool's blocks of 10 ms, narrowed to 16 bits, then
+    // to the 12 declared.
+    alignas(8) unsigned char block[DCR_INSTANCE_BYTES];
+    DCR_State *h = DCR_Open(block, 1, 48000, 0);
+    std::vector<int32_t> y = x;
+    for (size_t at = 0; at < y.size(); at += 480) {
+      uint32_t bytes = 480 * 4, room = bytes;
+      c.call(h, &y[at], &bytes, &y[at], &room);
+    }
+    const std::vector<int32_t> want = rounded(rounded(y, 16), 12);
+    ASSERT_NE(want, rounded(y, 16)) << "the model must tell 12 bits from 16";
+    const Result r = run_tool({"--quiet", "--path", c.path, path("widened-in.wav"), path("widened-out.wav")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(words_in(path("widened-out.wav")), want);
+  }
+}
+
 // The chunks that count the frames hold what was written, wherever they sit: a fact after the
 // audio behind another chunk, a fact in RIFX (big-endian like the rest of its header), before and
 // after the audio; into a file and into a pipe.
