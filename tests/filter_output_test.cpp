@@ -255,6 +255,33 @@ TEST_F(FilterOutput, TheOutputIsFlushedClosedAndRenamedWithTheUmasksMode) {
   EXPECT_EQ(seen, (std::vector<std::string>{"fsync", "close", "rename", "fsync"})) << read_file(log);
 }
 
+// A close that fails (a device's, a network file system's) is a failed run, named, for the
+// temporary copy of a file before it is renamed over OUT and for a FIFO written as it goes; a
+// file OUT is then left as it was.
+TEST_F(FilterOutput, AFailedCloseOfTheOutputIsAFailure) {
+  if (kSanitized) GTEST_SKIP() << "a preloaded shim cannot come before the sanitizer's runtime";
+  write_sound(path("close-in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, test_signal(2, 4800, 46));
+  const std::string fifo = path("close-fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char *name;
+    std::string out, fails, before;
+  } const cases[] = {
+      {"a file", path("close-out.wav"), "/.close-out.wav.dcr-filter-", "cat " + path("close-in.wav") + " > " + path("close-out.wav")},
+      {"a FIFO", fifo, fifo, "cat " + fifo + " > " + path("close-copy") + " &"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = run_shell(c.before + "\nDCR_SHIM_CLOSE_FAILS=" + c.fails + " LD_PRELOAD=" DCR_COMMIT_SHIM_PATH
+                               " \"$TOOL\" --quiet " + path("close-in.wav") + " " + c.out + "; s=$?; wait; exit $s");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "dcr-filter: " + c.out + ": closing failed: Input/output error\n");
+    if (c.out != fifo) {
+      EXPECT_EQ(read_file(c.out), read_file(path("close-in.wav"))) << "OUT as it was";
+    }
+  }
+}
+
 // Past 4 GiB a stream of unknown length becomes RF64 in a file: the ds64 takes the place of the
 // JUNK the tool puts first, not that of the format chunk, when the stream's own JUNK comes after
 // its format chunk; the stream's chunks follow it whole, and the sizes count what was written.
