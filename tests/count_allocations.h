@@ -7,6 +7,7 @@
 #define DCR_TESTS_COUNT_ALLOCATIONS_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 extern "C" void *__libc_malloc(size_t);
 extern "C" void *__libc_calloc(size_t, size_t);
@@ -15,17 +16,22 @@ extern "C" void __libc_free(void *);
 namespace {
 thread_local bool g_counting = false;
 thread_local int g_allocator_calls = 0;
+thread_local size_t g_largest_allocation = 0;  // bytes of the largest request while counting
+inline void count_request(size_t bytes) {
+  g_allocator_calls += g_counting;
+  if (g_counting && bytes > g_largest_allocation) g_largest_allocation = bytes;
+}
 }  // namespace
 extern "C" void *malloc(size_t n) {
-  g_allocator_calls += g_counting;
+  count_request(n);
   return __libc_malloc(n);
 }
 extern "C" void *calloc(size_t n, size_t size) {
-  g_allocator_calls += g_counting;
+  count_request(size != 0 && n > SIZE_MAX / size ? SIZE_MAX : n * size);
   return __libc_calloc(n, size);
 }
 extern "C" void *realloc(void *p, size_t n) {
-  g_allocator_calls += g_counting;
+  count_request(n);
   return __libc_realloc(p, n);
 }
 extern "C" void free(void *p) {

@@ -374,6 +374,29 @@ TEST(Lv2Plugin, ActivateStartsAfresh) {
 }
 
 #ifdef DCR_LV2_COUNT_ALLOCATIONS
+// The stereo plugin's work buffer holds the host's maxBlockLength of frames up to 2^20 (8 MiB of
+// words); a host that announces more gets that and its blocks in pieces, not a buffer of its size.
+TEST(Lv2Realtime, TheStereoWorkBufferIsBoundedWhateverTheHostAnnounces) {
+  const size_t most = (size_t(1) << 20) * 2 * sizeof(int32_t);
+  struct Case {
+    int32_t maxBlock;
+    size_t largest;  // the largest allocation instantiate makes
+  } const cases[] = {{4096, 4096 * 2 * sizeof(int32_t)}, {1 << 20, most}, {(1 << 20) + 1, most}, {1 << 24, most}, {INT32_MAX, most}};
+  const LV2_Descriptor *d = descriptor(kStereo);
+  ASSERT_NE(d, nullptr);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.maxBlock);
+    Features features(c.maxBlock);
+    g_largest_allocation = 0;
+    g_counting = true;
+    LV2_Handle h = d->instantiate(d, 48000, DCR_LV2_DIR "/dcr.lv2/", features.list());
+    g_counting = false;
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(g_largest_allocation, c.largest);
+    d->cleanup(h);
+  }
+}
+
 TEST(Lv2Realtime, RunAndConnectPortAllocateNothing) {
   for (const char *uri : {kMono, kStereo}) {
     SCOPED_TRACE(uri);
