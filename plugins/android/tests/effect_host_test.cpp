@@ -323,6 +323,34 @@ TEST_F(Stream, DisableFadesIntoTheInputAndEnableContinuesIt) {
   EXPECT_EQ(server.process(b.data(), b.data(), kPeriod), 0);
 }
 
+// A fade turned back by ENABLE ends on the filtered output itself: from the frame the fade is
+// whole again, the output equals, bit for bit, an effect that was never switched off.
+TEST_F(Stream, ATurnedBackFadeEndsOnTheFilteredOutputItself) {
+  Server twin;
+  std::vector<float> twinBuf(kPeriod * 2);
+  ASSERT_TRUE(twin.ok());
+  ASSERT_EQ(twin.status(EFFECT_CMD_INIT), 0);
+  ASSERT_EQ(twin.join(AUDIO_FORMAT_PCM_FLOAT, AUDIO_CHANNEL_OUT_STEREO, kRate, kPeriod, twinBuf.data(), twinBuf.data()), 0);
+  ASSERT_EQ(twin.status(EFFECT_CMD_ENABLE), 0);
+  const float dc = 0.25f;
+  std::vector<float> a(kPeriod * 2), b(kPeriod * 2);
+  auto both = [&](size_t frames) {
+    std::fill(a.begin(), a.end(), dc);
+    std::fill(b.begin(), b.end(), dc);
+    ASSERT_EQ(server.process(a.data(), a.data(), frames), 0);
+    ASSERT_EQ(twin.process(b.data(), b.data(), frames), 0);
+  };
+  for (int p = 0; p < 100; ++p) both(kPeriod);  // settled
+  ASSERT_EQ(server.status(EFFECT_CMD_DISABLE), 0);
+  both(100);  // 100 frames into the fade out
+  ASSERT_EQ(server.status(EFFECT_CMD_ENABLE), 0);
+  both(kPeriod);  // 100 frames back up, then the filter alone
+  EXPECT_NE(a[0], b[0]) << "the fade must show";
+  for (size_t i = 100 * 2; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i / 2;
+  both(kPeriod);
+  EXPECT_EQ(a, b);
+}
+
 TEST_F(Stream, ProcessRefusesBuffersThatDoNotFit) {
   std::vector<float> b(kPeriod * 4);
   audio_buffer_t i{}, o{};
