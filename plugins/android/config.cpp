@@ -63,7 +63,8 @@ int fade_shift(uint32_t rate) {
   const uint32_t frames = rate / 100;
   int m = 0;
   while (m < 30 && (uint32_t(1) << (m + 1)) <= frames) ++m;
-  if (m < 30 && frames - (uint32_t(1) << m) > (uint32_t(1) << (m + 1)) - frames) ++m;
+  // Below 100 Hz there are no frames in 10 ms: the difference would wrap and pick 2.
+  if (m < 30 && frames > (uint32_t(1) << m) && frames - (uint32_t(1) << m) > (uint32_t(1) << (m + 1)) - frames) ++m;
   return m;
 }
 

@@ -351,6 +351,33 @@ TEST_F(Stream, ATurnedBackFadeEndsOnTheFilteredOutputItself) {
   EXPECT_EQ(a, b);
 }
 
+// The fade lasts the power of two of frames nearest 10 ms, the lower one on a tie (38400 Hz: 384
+// frames, as near 256 as 512), 1 frame below 100 Hz: counted as the frames DISABLE leaves to
+// process, one call a frame.
+TEST(Fade, LastsThePowerOfTwoNearestTenMilliseconds) {
+  struct Case {
+    uint32_t rate, frames;
+  } const cases[] = {{48000, 512}, {44100, 512}, {38400, 256}, {38500, 512}, {38300, 256}, {16000, 128},
+                     {24000, 256}, {96000, 1024}, {8000, 64}, {99, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rate);
+    Server server;
+    std::vector<float> b(2);
+    ASSERT_TRUE(server.ok());
+    ASSERT_EQ(server.status(EFFECT_CMD_INIT), 0);
+    ASSERT_EQ(server.join(AUDIO_FORMAT_PCM_FLOAT, AUDIO_CHANNEL_OUT_STEREO, c.rate, 1, b.data(), b.data()), 0);
+    ASSERT_EQ(server.status(EFFECT_CMD_ENABLE), 0);
+    b.assign(2, 0.25f);
+    ASSERT_EQ(server.process(b.data(), b.data(), 1), 0);
+    ASSERT_EQ(server.status(EFFECT_CMD_DISABLE), 0);
+    uint32_t frames = 0;
+    int32_t r;
+    while (b.assign(2, 0.25f), (r = server.process(b.data(), b.data(), 1)) == 0 && frames <= 4096) ++frames;
+    EXPECT_EQ(r, -ENODATA);
+    EXPECT_EQ(frames, c.frames);
+  }
+}
+
 TEST_F(Stream, ProcessRefusesBuffersThatDoNotFit) {
   std::vector<float> b(kPeriod * 4);
   audio_buffer_t i{}, o{};
