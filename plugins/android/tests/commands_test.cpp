@@ -336,10 +336,12 @@ TEST(EffectParameters, PathAndCallByName) {
     EXPECT_EQ(s.get_param(DCR_EFFECT_PARAM_PATH), c.path);
     EXPECT_EQ(s.get_param(DCR_EFFECT_PARAM_CALL), c.call) << c.path << " " << c.rate;
   }
-  // With a terminating NUL too; nothing else.
+  // With a terminating NUL too; nothing else. Names as long as the effect's buffer for them (15
+  // and 16 bytes, with and without a NUL) are refused, and nothing is written past it.
   EXPECT_EQ(s.set_param(DCR_EFFECT_PARAM_PATH, std::string("auto", 5)), 0);
   for (const std::string &bad : std::vector<std::string>{"Auto", "auto ", "", std::string("au\0to", 5), std::string("auto\0\0", 6),
-                                std::string(40, 'a'), "first_order"})
+                                std::string(40, 'a'), "first_order", std::string(15, 'a'), std::string(16, 'a'),
+                                std::string(16, 'a') + '\0', "high-precision\n\n"})
     EXPECT_EQ(s.set_param(DCR_EFFECT_PARAM_PATH, bad), -EINVAL) << bad;
   EXPECT_EQ(s.get_param(DCR_EFFECT_PARAM_PATH), "auto");
   EXPECT_EQ(s.set_param(DCR_EFFECT_PARAM_CALL, "DCR_Process"), -EPERM);  // read-only
