@@ -506,3 +506,27 @@ TEST_F(Tool, FlacThroughAPipeIsReadWhole) {
   EXPECT_EQ(s.status, 0) << s.err;
   EXPECT_EQ(frames_in(out), 48000);
 }
+
+// An AIFF whose sound data starts an odd number of bytes into its SSND chunk: the chunk is then of
+// odd size, and the chunk after it starts past its pad byte, in the output as in the input.
+TEST_F(Tool, AChunkAfterAnOddSizedSoundChunkStartsPastItsPadByte) {
+  std::string audio;
+  for (int i = 0; i < 4800; ++i) audio += be(uint16_t(3000 + (i * 37) % 2000), 2);
+  const std::string comm = chunk("COMM", be(1, 2) + be(4800, 4) + be(16, 2) + std::string("\x40\x0E\xBB\x80\0\0\0\0\0\0", 10), true);
+  for (const uint32_t offset : {1u, 2u, 3u}) {
+    SCOPED_TRACE(offset);
+    const std::string ssnd = chunk("SSND", be(offset, 4) + be(0, 4) + std::string(offset, '\0') + audio, true);
+    const std::string anno = chunk("ANNO", "abcd", true);
+    const std::string body = "AIFF" + comm + ssnd + anno;
+    write_file(path("odd-ssnd.aiff"), "FORM" + be(body.size(), 4) + body);
+    const Result r = run_tool({"--quiet", path("odd-ssnd.aiff"), path("odd-ssnd-out.aiff")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string out = read_file(path("odd-ssnd-out.aiff"));
+    const size_t at = out.find("SSND");
+    ASSERT_NE(at, std::string::npos);
+    const uint64_t size = uint64_t(uint8_t(out[at + 4])) << 24 | uint64_t(uint8_t(out[at + 5])) << 16 |
+                          uint64_t(uint8_t(out[at + 6])) << 8 | uint64_t(uint8_t(out[at + 7]));
+    EXPECT_EQ(size, 8 + offset + audio.size());
+    EXPECT_EQ(out.substr(at + 8 + size + (size & 1)), anno);
+  }
+}
