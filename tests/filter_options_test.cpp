@@ -82,6 +82,8 @@ TEST_F(Tool, HostileInputsFailCleanly) {
       {rawWith({"4294967295"}), 2, "--rate must be a whole number", nullptr},
       {rawWith({"2147483648"}), 2, "--rate must be a whole number", nullptr},
       {rawWith({"2147483647", "--block-ms", "10000"}), 1, "the library takes at most", nullptr},
+      // 8e8 frames of 16-bit stereo: 3.2e9 bytes in one call, though a channel's 1.6e9 would fit.
+      {rawWith({"100000000", "--block-ms", "8000", "--path", "16"}), 1, "the library takes at most", nullptr},
       {rawWith({"100000000", "--block-ms", "1000"}), 1, "good.wav: out of memory", nullptr, size_t(256) << 20},
       {{"--raw", "--format", "s16", "--channels", "0x2", "--rate", "48000", good, out}, 2, "--channels must be 1 to 8", nullptr},
       {{"--raw", "--format", "s16", "--channels", "2.0", "--rate", "48000", good, out}, 2, "--channels must be 1 to 8", nullptr},
