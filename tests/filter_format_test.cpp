@@ -173,3 +173,26 @@ TEST(ContainerFormat, FlacCommentsAreTakenOnlyWhereTheirLengthFitsTheBlock) {
     EXPECT_EQ(parse(c.bytes).comments, c.comments);
   }
 }
+
+// An AIFF's sample rate is an 80-bit extended number: taken where it is a positive number of
+// hertz up to 2^32, 0 (which the tool refuses) where it is negative, below 1 Hz or beyond.
+TEST(ContainerFormat, AnAiffRateIsTakenOnlyWherePositiveAndInRange) {
+  struct Case {
+    const char *name;
+    std::string extended;
+    double rate;
+  } const cases[] = {
+      {"48000 Hz", std::string("\x40\x0E\xBB\x80\0\0\0\0\0\0", 10), 48000},
+      {"-48000 Hz", std::string("\xC0\x0E\xBB\x80\0\0\0\0\0\0", 10), 0},
+      {"1 Hz", std::string("\x3F\xFF\x80\0\0\0\0\0\0\0", 10), 1},
+      {"0.5 Hz", std::string("\x3F\xFE\x80\0\0\0\0\0\0\0", 10), 0},
+      {"2^31 Hz", std::string("\x40\x1E\x80\0\0\0\0\0\0\0", 10), 2147483648.0},
+      {"2^32 Hz", std::string("\x40\x1F\x80\0\0\0\0\0\0\0", 10), 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = aifc("NONE", 16, 16, 8 + 64);
+    bytes.replace(bytes.find("COMM") + 16, 10, c.extended);
+    EXPECT_EQ(parse(bytes).rate, c.rate);
+  }
+}
