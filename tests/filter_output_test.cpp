@@ -275,7 +275,13 @@ TEST_F(FilterOutput, AFailedCloseOfTheOutputIsAFailure) {
     const Result r = run_shell(c.before + "\nDCR_SHIM_CLOSE_FAILS=" + c.fails + " LD_PRELOAD=" DCR_COMMIT_SHIM_PATH
                                " \"$TOOL\" --quiet " + path("close-in.wav") + " " + c.out + "; s=$?; wait; exit $s");
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.err, "dcr-filter: " + c.out + ": closing failed: Input/output error\n");
+    // Under an emulator the host's loader sees the target's shim too and says it skips it; the
+    // tool's own words are what is compared.
+    std::string said;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+      if (!kEmulated || line.rfind("ERROR: ld.so:", 0) != 0) said += line + "\n";
+    EXPECT_EQ(said, "dcr-filter: " + c.out + ": closing failed: Input/output error\n");
     if (c.out != fifo) {
       EXPECT_EQ(read_file(c.out), read_file(path("close-in.wav"))) << "OUT as it was";
     }
