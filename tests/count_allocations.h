@@ -39,4 +39,20 @@ extern "C" void free(void *p) {
   __libc_free(p);
 }
 
+namespace {
+// Whether these definitions are the process's allocator: not under valgrind, whose own allocator
+// takes every call, so that a count of nothing proves nothing there and a count of something
+// cannot be taken.
+inline bool allocations_are_seen() {
+  void *(*volatile allocate)(size_t) = malloc;
+  const int before = g_allocator_calls;
+  const bool was = g_counting;
+  g_counting = true;
+  void *p = allocate(16);
+  g_counting = was;
+  free(p);
+  return g_allocator_calls != before;
+}
+}  // namespace
+
 #endif

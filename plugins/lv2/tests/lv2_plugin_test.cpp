@@ -377,6 +377,7 @@ TEST(Lv2Plugin, ActivateStartsAfresh) {
 // The stereo plugin's work buffer holds the host's maxBlockLength of frames up to 2^20 (8 MiB of
 // words); a host that announces more gets that and its blocks in pieces, not a buffer of its size.
 TEST(Lv2Realtime, TheStereoWorkBufferIsBoundedWhateverTheHostAnnounces) {
+  if (!allocations_are_seen()) GTEST_SKIP() << "the allocator is not this program's (valgrind's takes its calls)";
   const size_t most = (size_t(1) << 20) * 2 * sizeof(int32_t);
   struct Case {
     int32_t maxBlock;
