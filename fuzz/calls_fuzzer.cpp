@@ -16,15 +16,6 @@ namespace {
 
 using dcr_fuzz::Reader;
 
-[[noreturn]] void fail(const char *what) {
-  fprintf(stderr, "invariant broken: %s\n", what);
-  abort();
-}
-#define EXPECT(cond) \
-  do {               \
-    if (!(cond)) fail(#cond); \
-  } while (0)
-
 // memcmp that accepts empty ranges (whose pointers may be null).
 bool same(const uint8_t *a, const uint8_t *b, size_t n) { return n == 0 || memcmp(a, b, n) == 0; }
 

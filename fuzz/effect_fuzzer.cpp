@@ -22,15 +22,6 @@ namespace {
 
 using dcr_fuzz::Reader;
 
-[[noreturn]] void fail(const char *what) {
-  fprintf(stderr, "invariant broken: %s\n", what);
-  abort();
-}
-#define EXPECT(cond) \
-  do {               \
-    if (!(cond)) fail(#cond); \
-  } while (0)
-
 constexpr size_t kGuard = 32;
 constexpr unsigned char kFill = 0xA7;
 

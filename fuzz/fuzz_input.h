@@ -1,17 +1,30 @@
 // SPDX-License-Identifier: Apache-2.0
-// Shared pieces of the fuzz harnesses: a reader that turns fuzz bytes into choices (running out
-// of bytes gives zeros, so every input is a valid program), the three calls behind one switch,
-// and sample patterns that reach sound, exact silence, near-silence and full scale.
+// Shared pieces of the fuzz harnesses: their invariant check, a reader that turns fuzz bytes into
+// choices (running out of bytes gives zeros, so every input is a valid program), the three calls
+// behind one switch, and sample patterns that reach sound, exact silence, near-silence and full
+// scale.
 #ifndef DCR_FUZZ_INPUT_H
 #define DCR_FUZZ_INPUT_H
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "dcr.h"
 
 namespace dcr_fuzz {
+
+// A harness's own check: a broken invariant aborts, so that libFuzzer keeps the input.
+[[noreturn]] inline void fail(const char *what) {
+  fprintf(stderr, "invariant broken: %s\n", what);
+  abort();
+}
+#define EXPECT(cond)                  \
+  do {                                \
+    if (!(cond)) dcr_fuzz::fail(#cond); \
+  } while (0)
 
 class Reader {
  public:

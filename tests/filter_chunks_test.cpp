@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chunks.h"
+#include "container_bytes.h"
 #include "failure.h"
 #include "sound_out.h"
 #include "wide_sum.h"
@@ -17,11 +18,7 @@ using namespace dcr_filter;
 
 namespace {
 
-std::string le(uint64_t v, int n) {
-  std::string s(size_t(n), '\0');
-  for (int i = 0; i < n; ++i) s[size_t(i)] = char(v >> (8 * i));
-  return s;
-}
+using container_bytes::le;
 
 Layout layout(Layout::Family f, const std::string &form) {
   Layout l;

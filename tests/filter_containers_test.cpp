@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "container_bytes.h"
+
 namespace {
 
 std::string g_dir;
@@ -87,20 +89,9 @@ void write_plain(const std::string &p, int format, int channels, const std::vect
   sf_close(f);
 }
 
-std::string le(uint64_t v, int n) {
-  std::string s(size_t(n), '\0');
-  for (int i = 0; i < n; ++i) s[size_t(i)] = char(v >> (8 * i));
-  return s;
-}
-std::string be(uint64_t v, int n) {
-  std::string s(size_t(n), '\0');
-  for (int i = 0; i < n; ++i) s[size_t(n - 1 - i)] = char(v >> (8 * i));
-  return s;
-}
-
-std::string chunk(const std::string &id, const std::string &body, bool big = false) {
-  return id + (big ? be(body.size(), 4) : le(body.size(), 4)) + body + (body.size() % 2 ? std::string(1, '\0') : "");
-}
+using container_bytes::be;
+using container_bytes::chunk;
+using container_bytes::le;
 
 // A WAV format chunk's body: format tag 1 or 3, or 0xFFFE with `validBits` and that sub-format.
 std::string fmt_body(int tag, int channels, int bits, int blockAlign, int validBits = 0, int subFormat = 1) {

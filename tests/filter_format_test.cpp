@@ -8,25 +8,17 @@
 #include <vector>
 
 #include "chunks.h"
+#include "container_bytes.h"
 #include "pcm_source.h"
 
 using namespace dcr_filter;
 
 namespace {
 
-std::string le(uint64_t v, int n) {
-  std::string s(size_t(n), '\0');
-  for (int i = 0; i < n; ++i) s[size_t(i)] = char(v >> (8 * i));
-  return s;
-}
-std::string be(uint64_t v, int n) {
-  std::string s(size_t(n), '\0');
-  for (int i = 0; i < n; ++i) s[size_t(n - 1 - i)] = char(v >> (8 * i));
-  return s;
-}
-std::string chunk(const std::string &id, const std::string &body, bool big = false) {
-  return id + (big ? be(body.size(), 4) : le(body.size(), 4)) + body + (body.size() % 2 ? std::string(1, '\0') : "");
-}
+using container_bytes::be;
+using container_bytes::chunk;
+using container_bytes::le;
+
 std::string fmt(int tag, int channels, int bits, int blockAlign, int validBits = 0) {
   std::string b = le(uint64_t(tag), 2) + le(uint64_t(channels), 2) + le(44100, 4) + le(44100u * uint32_t(blockAlign), 4) +
                   le(uint64_t(blockAlign), 2) + le(uint64_t(bits), 2);

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 #include "../tools/filter/wide_sum.h"
+#include "container_bytes.h"
 #include "float_words.h"
 #include "dcr.h"
 #include "long_stream.h"
@@ -354,21 +355,9 @@ class Tool : public ::testing::Test {
 
 
 
-inline std::string le(uint64_t v, int n) {
-  std::string s(size_t(n), '\0');
-  for (int i = 0; i < n; ++i) s[size_t(i)] = char(v >> (8 * i));
-  return s;
-}
-inline std::string be(uint64_t v, int n) {
-  std::string s = le(v, n);
-  std::reverse(s.begin(), s.end());
-  return s;
-}
-
-// A RIFF or AIFF chunk: id, size, body and the pad byte an odd size needs.
-inline std::string chunk(const std::string &id, const std::string &body, bool bigEndian = false) {
-  return id + (bigEndian ? be(body.size(), 4) : le(body.size(), 4)) + body + (body.size() % 2 ? std::string(1, '\0') : "");
-}
+using container_bytes::be;
+using container_bytes::chunk;
+using container_bytes::le;
 
 inline const std::string kW64Tail("\xF3\xAC\xD3\x11\x8C\xD1\x00\xC0\x4F\x8E\xDB\x8A", 12);
 

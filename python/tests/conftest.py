@@ -27,13 +27,20 @@ WIDTH_OF_PATH = {"16": 2, "first-order": 4, "high-precision": 4}
 TYPECODE = {2: "h", 4: "i"}
 
 
-def driver_path():
-    named = os.environ.get("DCR_TEST_DRIVER")
+def built_program(variable, *parts):
+    """The program the environment names in `variable`, else the host preset's build of it at
+    build/host/<parts>, else None."""
+    named = os.environ.get(variable)
     if named:
         return named
-    built = os.path.join(SOURCE_ROOT, "build", "host", "python", "dcr_py_driver")
-    if os.path.exists(built):
-        return built
+    built = os.path.join(SOURCE_ROOT, "build", "host", *parts)
+    return built if os.path.exists(built) else None
+
+
+def driver_path():
+    found = built_program("DCR_TEST_DRIVER", "python", "dcr_py_driver")
+    if found:
+        return found
     pytest.fail("no C driver: set DCR_TEST_DRIVER to dcr_py_driver (built with the host preset)")
 
 

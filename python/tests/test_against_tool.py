@@ -4,7 +4,6 @@ widths and paths, must give the same bytes (or both refuse), with blocks of dcr.
 
 DCR_FILTER names the built tool (the build sets it); without it the tests are skipped."""
 
-import os
 import struct
 import subprocess
 import wave
@@ -12,16 +11,13 @@ import wave
 import pytest
 
 import dcr
-from conftest import SOURCE_ROOT, TYPECODE, stream
+from conftest import TYPECODE, built_program, stream
 
 
 def tool():
-    named = os.environ.get("DCR_FILTER")
-    if named:
-        return named
-    built = os.path.join(SOURCE_ROOT, "build", "host", "tools", "dcr-filter")
-    if os.path.exists(built):
-        return built
+    found = built_program("DCR_FILTER", "tools", "dcr-filter")
+    if found:
+        return found
     pytest.skip("no dcr-filter: set DCR_FILTER to the built tool")
 
 
